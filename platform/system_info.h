@@ -1,0 +1,14 @@
+// platform/system_info.h — physical memory, processor count and name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Total physical memory in bytes (sysconf).
+std::uint64_t platform_physical_memory_bytes();
+
+// Number of processors the process may use (at least 1).
+int platform_processor_count();
+
+// The processor's model name from /proc/cpuinfo, or "" when not found.
+std::string platform_processor_name();
