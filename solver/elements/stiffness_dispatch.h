@@ -1,0 +1,22 @@
+// solver/elements/stiffness_dispatch.h — the two stiffness dispatchers that
+// turn an element number into its element matrix by the routine of its type.
+#pragma once
+
+#include <cstdint>
+
+#include "solver/elements/element_frame.h"
+
+// form_lin_stiffness: the linear stiffness of element ielem (1-based over
+// element_model's records) in global axes.  Reads its record, resolves its
+// material and geometric values (a type that reads them and has none stops
+// the run naming group and element) and calls the gather routine of its
+// type code.  A type without a routine stops with "not implemented element
+// type found".  The caller owns the result.
+packed_element_matrix form_lin_stiffness(std::int64_t ielem);
+
+// form_geoNL_stiffness: the large-deformation stiffness of element ielem with
+// the current coordinates and displacements of element_model; flag (1 linear
+// part, 2 nonlinear part, 3 both) is handed through unchanged.  A type
+// without a large-deformation routine stops with "not implemented element
+// type found for nonlinear analysis".
+packed_element_matrix form_geoNL_stiffness(std::int64_t ielem, int flag);
