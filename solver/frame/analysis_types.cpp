@@ -1,0 +1,114 @@
+// solver/frame/analysis_types.cpp — the AnalysisType table and the dispatch
+// of a run to its driver.
+//
+// The table lists the 30 accepted types in the order of their numbers'
+// families (static, thermal, eigenvalue, nonlinear, buckling and second
+// order, base structure, rotor, response spectrum).  A driver joins the
+// build by giving its row a call that binds the row's further arguments,
+// for example for type 1002:
+//   [](const char *job, std::int32_t lc) { run_nonlinear_loadcase(job, lc, 1, 1, 3); }
+#include "solver/frame/analysis_types.h"
+
+#include "solver/frame/messages.h"
+#include "solver/frame/run_context.h"
+
+#include <cstdio>
+
+namespace {
+
+// Further arguments of each driver, as each row's call must bind them:
+//   run_linear_static(job, renumber)            1: 1   3: 0
+//   run_static_partial(job, mode)               2: 1   51: 2   52: 3   53: 4
+//   run_thermal_steady(job, renumber)           101: 1   102: 0
+//   run_thermal_transient(job, 1, reform)       201: 1   202: 2
+//   run_thermal_transient_step(job)             203
+//   dynamic_newrun(job, sturm, shift, 1)        301: 0,0  302: 0,1  303: 1,0  304: 1,1
+//   run_subspace_only(job, 0, 0)                305
+//   run_nonlinear_loadcase(job, lc, stab, it, 3) 1001: 0,1  1002: 1,1  1003: 0,2  1004: 1,2
+//   run_buckling_modes(job, lc)                 2001
+//   run_second_order(job, lc)                   2101
+//   LinearStatic2ndOrderCooradd(job, lc, kind)  2102: 1   2103: 2
+//   run_eigen_base_structure(job, 0, 0, 1)      2301
+//   run_rotor_dynamics(job, 1)                  5001
+//   ResponseSpectrum(job, a, b)                 6001: 1,1  6002: 1,2  6011: 2,1  6012: 2,2
+const AnalysisType kAnalysisTypes[] = {
+    {1, "run_linear_static", false, nullptr},
+    {3, "run_linear_static", false, nullptr},
+    {2, "run_static_partial", false, nullptr},
+    {51, "run_static_partial", false, nullptr},
+    {52, "run_static_partial", false, nullptr},
+    {53, "run_static_partial", false, nullptr},
+    {101, "run_thermal_steady", false, nullptr},
+    {102, "run_thermal_steady", false, nullptr},
+    {201, "run_thermal_transient", false, nullptr},
+    {202, "run_thermal_transient", false, nullptr},
+    {203, "run_thermal_transient_step", false, nullptr},
+    {301, "dynamic_newrun", false, nullptr},
+    {302, "dynamic_newrun", false, nullptr},
+    {303, "dynamic_newrun", false, nullptr},
+    {304, "dynamic_newrun", false, nullptr},
+    {305, "run_subspace_only", false, nullptr},
+    {1001, "run_nonlinear_loadcase", true, nullptr},
+    {1002, "run_nonlinear_loadcase", true, nullptr},
+    {1003, "run_nonlinear_loadcase", true, nullptr},
+    {1004, "run_nonlinear_loadcase", true, nullptr},
+    {2001, "run_buckling_modes", true, nullptr},
+    {2101, "run_second_order", true, nullptr},
+    {2102, "LinearStatic2ndOrderCooradd", true, nullptr},
+    {2103, "LinearStatic2ndOrderCooradd", true, nullptr},
+    {2301, "run_eigen_base_structure", false, nullptr},
+    {5001, "run_rotor_dynamics", false, nullptr},
+    {6001, "ResponseSpectrum", false, nullptr},
+    {6002, "ResponseSpectrum", false, nullptr},
+    {6011, "ResponseSpectrum", false, nullptr},
+    {6012, "ResponseSpectrum", false, nullptr},
+};
+
+static_assert(sizeof kAnalysisTypes / sizeof kAnalysisTypes[0] == 30, "30 analysis types");
+
+// Calls the row's driver, or stops when it is not part of this build.
+void call_driver(const AnalysisType &row, const char *job_name, std::int32_t load_case)
+{
+    if (!row.call) {
+        char text[100];
+        std::snprintf(text, sizeof text, "analysis type %d is not implemented yet",
+                      static_cast<int>(row.type));
+        stop_with_error(text);
+    }
+    row.call(job_name, load_case);
+}
+
+}  // namespace
+
+const AnalysisType *find_analysis_type(std::int32_t type)
+{
+    for (const AnalysisType &row : kAnalysisTypes)
+        if (row.type == type)
+            return &row;
+    return nullptr;
+}
+
+int check_analysis_type(std::int32_t type)
+{
+    return find_analysis_type(type) ? 0 : -1;
+}
+
+void dispatch_analysis(const char *job_name)
+{
+    const AnalysisType *row = find_analysis_type(solver_options.analysis_type);
+    // The option parser accepts only the table's types.
+    if (!row)
+        stop_with_error("Wrong analysis type");
+    if (!row->per_load_case) {
+        call_driver(*row, job_name, 0);
+        return;
+    }
+    // -- per load case: the one of "-lc", or all of the job --
+    if (solver_options.lc > 0) {
+        call_driver(*row, job_name, solver_options.lc);
+        return;
+    }
+    GLV glv = run_context.glv;
+    for (std::int32_t lc = 1; lc <= glv[7]; ++lc)
+        call_driver(*row, job_name, lc);
+}
