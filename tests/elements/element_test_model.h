@@ -89,3 +89,35 @@ std::string stop_message(F &&f)
     }
     return "";
 }
+
+// Equation numbers of a small structure: nodes 1..nnode with nf freedoms
+// each; fixed freedoms get 0, the others 1, 2, ... in node order.
+struct Equations {
+    int nf;
+    std::vector<int> eq;   // [(node - 1) * nf + f], f = 1..nf
+    int neq = 0;
+
+    Equations(int nnode, int freedoms) : nf(freedoms), eq(static_cast<std::size_t>(nnode) * freedoms + 1, -1) {}
+    void fix(int node, int f) { eq[(node - 1) * nf + f] = 0; }
+    void fix_node(int node)
+    {
+        for (int f = 1; f <= nf; ++f)
+            fix(node, f);
+    }
+    // Numbers all freedoms not fixed; call once after the fix calls.
+    void number()
+    {
+        for (std::size_t i = 1; i < eq.size(); ++i)
+            eq[i] = eq[i] == 0 ? 0 : ++neq;
+    }
+    int at(int node, int f) const { return eq[(node - 1) * nf + f]; }
+    // Element equation list [1..nodes*nf] for the element's nodes.
+    std::vector<int> element(std::initializer_list<int> nodes) const
+    {
+        std::vector<int> e{0};
+        for (int n : nodes)
+            for (int f = 1; f <= nf; ++f)
+                e.push_back(at(n, f));
+        return e;
+    }
+};
