@@ -1,0 +1,630 @@
+// Flat shells 3DSH3 and 3DSH4: membrane, plate and drilling parts against
+// closed forms (constant-strain triangle, pure bending of a rectangle, plate
+// patch tests, thin-plate centre deflections by a small dense solve), rigid
+// motions, invariance under rotation and translation, and the stops for
+// degenerate axes and invalid element values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/memory.h"
+#include "solver/elements/shells.h"
+#include "solver/frame/messages.h"
+#include "solver/frame/run_context.h"
+
+namespace {
+
+using Mat = std::vector<std::vector<double>>;
+using Node = std::array<double, 3>;
+
+Mat unpack(const double *K, int n)
+{
+    Mat A(n + 1, std::vector<double>(n + 1, 0.0));
+    int p = 1;
+    for (int i = 1; i <= n; ++i)
+        for (int j = i; j <= n; ++j, ++p)
+            A[i][j] = A[j][i] = K[p];
+    return A;
+}
+
+// Full element stiffness (1-based, 6 freedoms per node) of a shell with the
+// given nodes and thicknesses.
+Mat shell_stiffness(const std::vector<Node> &P, const std::vector<double> &t, double E, double nu)
+{
+    const int nn = static_cast<int>(P.size());
+    const int n = 6 * nn;
+    std::vector<double> K(1 + n * (n + 1) / 2, 0.0);
+    double x[5] = {}, y[5] = {}, z[5] = {}, tt[5] = {};
+    for (int i = 0; i < nn; ++i) {
+        x[i + 1] = P[i][0];
+        y[i + 1] = P[i][1];
+        z[i + 1] = P[i][2];
+        tt[i + 1] = t[i];
+    }
+    if (nn == 3)
+        form_stiffness_3DSH3(K.data(), x, y, z, tt, E, nu);
+    else
+        form_stiffness_3DSH4(K.data(), x, y, z, tt, E, nu);
+    return unpack(K.data(), n);
+}
+
+double max_abs(const Mat &A)
+{
+    double m = 0.0;
+    for (const auto &row : A)
+        for (double v : row)
+            m = std::max(m, std::fabs(v));
+    return m;
+}
+
+std::vector<double> times(const Mat &A, const std::vector<double> &u)
+{
+    const int n = static_cast<int>(u.size()) - 1;
+    std::vector<double> f(n + 1, 0.0);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+            f[i] += A[i][j] * u[j];
+    return f;
+}
+
+double energy(const Mat &A, const std::vector<double> &u)
+{
+    const auto f = times(A, u);
+    double e = 0.0;
+    for (std::size_t i = 1; i < u.size(); ++i)
+        e += 0.5 * u[i] * f[i];
+    return e;
+}
+
+// Solves A x = b by Gaussian elimination with partial pivoting (0-based).
+std::vector<double> dense_solve(std::vector<std::vector<double>> A, std::vector<double> b)
+{
+    const int n = static_cast<int>(b.size());
+    for (int c = 0; c < n; ++c) {
+        int piv = c;
+        for (int r = c + 1; r < n; ++r)
+            if (std::fabs(A[r][c]) > std::fabs(A[piv][c]))
+                piv = r;
+        std::swap(A[c], A[piv]);
+        std::swap(b[c], b[piv]);
+        for (int r = c + 1; r < n; ++r) {
+            const double m = A[r][c] / A[c][c];
+            if (m == 0.0)
+                continue;
+            for (int k = c; k < n; ++k)
+                A[r][k] -= m * A[c][k];
+            b[r] -= m * b[c];
+        }
+    }
+    std::vector<double> x(n);
+    for (int r = n - 1; r >= 0; --r) {
+        double v = b[r];
+        for (int k = r + 1; k < n; ++k)
+            v -= A[r][k] * x[k];
+        x[r] = v / A[r][r];
+    }
+    return x;
+}
+
+// A small structure of shell elements: global freedoms 6 per node, a set
+// of free freedoms, loads; solved by a dense elimination.
+struct Model {
+    std::vector<Node> nodes;                 // 0-based node list
+    std::vector<std::vector<int>> elements;  // 0-based node indexes per element
+    double E = 1.0, nu = 0.3, t = 1.0;
+    std::vector<char> fixed;                 // per global freedom (0-based)
+    std::vector<double> load, prescribed;    // per global freedom
+
+    int nfree_all() const { return 6 * static_cast<int>(nodes.size()); }
+    void init()
+    {
+        fixed.assign(nfree_all(), 0);
+        load.assign(nfree_all(), 0.0);
+        prescribed.assign(nfree_all(), 0.0);
+    }
+    // Displacements of all freedoms: free ones solved, fixed ones prescribed.
+    std::vector<double> solve() const
+    {
+        const int n = nfree_all();
+        std::vector<std::vector<double>> Kg(n, std::vector<double>(n, 0.0));
+        for (const auto &el : elements) {
+            std::vector<Node> P;
+            for (int v : el)
+                P.push_back(nodes[v]);
+            const Mat Ke = shell_stiffness(P, std::vector<double>(el.size(), t), E, nu);
+            const int ne = static_cast<int>(el.size());
+            for (int a = 0; a < ne; ++a)
+                for (int b = 0; b < ne; ++b)
+                    for (int i = 0; i < 6; ++i)
+                        for (int j = 0; j < 6; ++j)
+                            Kg[6 * el[a] + i][6 * el[b] + j] += Ke[6 * a + i + 1][6 * b + j + 1];
+        }
+        std::vector<int> idx;
+        for (int i = 0; i < n; ++i)
+            if (!fixed[i])
+                idx.push_back(i);
+        const int m = static_cast<int>(idx.size());
+        std::vector<std::vector<double>> A(m, std::vector<double>(m));
+        std::vector<double> b(m);
+        for (int r = 0; r < m; ++r) {
+            b[r] = load[idx[r]];
+            for (int j = 0; j < n; ++j)
+                if (fixed[j])
+                    b[r] -= Kg[idx[r]][j] * prescribed[j];
+            for (int c = 0; c < m; ++c)
+                A[r][c] = Kg[idx[r]][idx[c]];
+        }
+        const auto x = dense_solve(A, b);
+        std::vector<double> u = prescribed;
+        for (int r = 0; r < m; ++r)
+            u[idx[r]] = x[r];
+        return u;
+    }
+};
+
+// Six rigid motions of the nodes (three translations, three rotations about
+// the origin) as element displacement vectors (1-based).
+std::vector<std::vector<double>> rigid_motions(const std::vector<Node> &P)
+{
+    std::vector<std::vector<double>> modes;
+    const int nn = static_cast<int>(P.size());
+    for (int m = 0; m < 6; ++m) {
+        std::vector<double> u(6 * nn + 1, 0.0);
+        for (int k = 0; k < nn; ++k) {
+            double *d = &u[6 * k + 1];
+            if (m < 3) {
+                d[m] = 1.0;
+            } else {
+                double w[3] = {0.0, 0.0, 0.0};
+                w[m - 3] = 1.0;
+                // u = w x r, rotation w
+                d[0] = w[1] * P[k][2] - w[2] * P[k][1];
+                d[1] = w[2] * P[k][0] - w[0] * P[k][2];
+                d[2] = w[0] * P[k][1] - w[1] * P[k][0];
+                d[3] = w[0];
+                d[4] = w[1];
+                d[5] = w[2];
+            }
+        }
+        modes.push_back(u);
+    }
+    return modes;
+}
+
+// A rotation matrix from three angles.
+std::array<std::array<double, 3>, 3> rotation(double a, double b, double c)
+{
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b), cc = std::cos(c),
+                 sc = std::sin(c);
+    const double Rz[3][3] = {{ca, -sa, 0}, {sa, ca, 0}, {0, 0, 1}};
+    const double Ry[3][3] = {{cb, 0, sb}, {0, 1, 0}, {-sb, 0, cb}};
+    const double Rx[3][3] = {{1, 0, 0}, {0, cc, -sc}, {0, sc, cc}};
+    std::array<std::array<double, 3>, 3> T{}, Q{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                T[i][j] += Rz[i][k] * Ry[k][j];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                Q[i][j] += T[i][k] * Rx[k][j];
+    return Q;
+}
+
+Node apply(const std::array<std::array<double, 3>, 3> &Q, const Node &p, const Node &shift = {0, 0, 0})
+{
+    Node r{};
+    for (int i = 0; i < 3; ++i)
+        r[i] = Q[i][0] * p[0] + Q[i][1] * p[1] + Q[i][2] * p[2] + shift[i];
+    return r;
+}
+
+const std::vector<Node> kTri = {{0.3, 0.1, 0.0}, {2.1, 0.4, 0.0}, {0.9, 1.7, 0.0}};
+const std::vector<Node> kQuad = {{0.1, 0.0, 0.0}, {2.0, 0.3, 0.0}, {2.4, 1.9, 0.0}, {-0.2, 1.5, 0.0}};
+
+}  // namespace
+
+TEST(Shell3DSH, TriangleMembraneIsTheConstantStrainTriangleAndDrillingIsTenThousandthOfEAt)
+{
+    const double E = 210000.0, nu = 0.3, t = 0.25;
+    const Mat K = shell_stiffness(kTri, {t, t, t}, E, nu);
+    // constant-strain triangle t A B^T D B in the x-y plane
+    const double x[3] = {kTri[0][0], kTri[1][0], kTri[2][0]}, y[3] = {kTri[0][1], kTri[1][1], kTri[2][1]};
+    const double A = 0.5 * ((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]));
+    double B[3][6] = {};
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        const double b = y[j] - y[k], c = x[k] - x[j];
+        B[0][2 * i] = b / (2 * A);
+        B[1][2 * i + 1] = c / (2 * A);
+        B[2][2 * i] = c / (2 * A);
+        B[2][2 * i + 1] = b / (2 * A);
+    }
+    const double f = E / (1 - nu * nu);
+    const double D[3][3] = {{f, f * nu, 0}, {f * nu, f, 0}, {0, 0, f * (1 - nu) / 2}};
+    const int map[6] = {1, 2, 7, 8, 13, 14};
+    for (int p = 0; p < 6; ++p)
+        for (int q = 0; q < 6; ++q) {
+            double v = 0.0;
+            for (int r = 0; r < 3; ++r)
+                for (int s = 0; s < 3; ++s)
+                    v += B[r][p] * D[r][s] * B[s][q];
+            EXPECT_NEAR(K[map[p]][map[q]], t * A * v, 1e-9 * E * t) << p << "," << q;
+        }
+    // drilling spring: diagonal 1e-4 E A t, rows summing to zero
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(K[6 * a + 6][6 * a + 6], 1e-4 * E * A * t, 1e-12 * E);
+        double row = 0.0;
+        for (int b = 0; b < 3; ++b)
+            row += K[6 * a + 6][6 * b + 6];
+        EXPECT_NEAR(row, 0.0, 1e-12 * E);
+    }
+}
+
+TEST(Shell3DSH, RigidMotionsGiveNoForcesAndMatricesAreSymmetricAndPositive)
+{
+    const auto Q = rotation(0.4, -0.7, 1.1);
+    for (const auto &flat : {kTri, kQuad}) {
+        std::vector<Node> P;
+        for (const auto &p : flat)
+            P.push_back(apply(Q, p, {10.0, -3.0, 5.0}));
+        const Mat K = shell_stiffness(P, std::vector<double>(P.size(), 0.05), 1000.0, 0.25);
+        const double kmax = max_abs(K);
+        for (const auto &u : rigid_motions(P)) {
+            const auto f = times(K, u);
+            for (std::size_t i = 1; i < f.size(); ++i)
+                EXPECT_NEAR(f[i], 0.0, 1e-9 * kmax * 20.0) << P.size() << " nodes, freedom " << i;
+        }
+        for (std::size_t i = 1; i < K.size(); ++i)
+            EXPECT_GT(K[i][i], 0.0);
+    }
+}
+
+TEST(Shell3DSH, EnergyIsInvariantUnderRotationAndTranslationOfTheElement)
+{
+    const auto Q = rotation(-0.3, 0.9, 2.0);
+    for (const auto &flat : {kTri, kQuad}) {
+        const int nn = static_cast<int>(flat.size());
+        std::vector<Node> P;
+        for (const auto &p : flat)
+            P.push_back(apply(Q, p, {100.0, 50.0, -20.0}));
+        const std::vector<double> t = {0.1, 0.12, 0.09, 0.11};
+        const Mat K0 = shell_stiffness(flat, {t.begin(), t.begin() + nn}, 1000.0, 0.3);
+        const Mat K1 = shell_stiffness(P, {t.begin(), t.begin() + nn}, 1000.0, 0.3);
+        // a displacement field, and the same field turned with the element
+        std::vector<double> u0(6 * nn + 1), u1(6 * nn + 1);
+        for (int k = 1; k <= 6 * nn; ++k)
+            u0[k] = std::sin(1.3 * k) * 0.01;
+        for (int a = 0; a < nn; ++a)
+            for (int g = 0; g < 2; ++g) {
+                const Node v = {u0[6 * a + 3 * g + 1], u0[6 * a + 3 * g + 2], u0[6 * a + 3 * g + 3]};
+                const Node r = apply(Q, v);
+                for (int i = 0; i < 3; ++i)
+                    u1[6 * a + 3 * g + i + 1] = r[i];
+            }
+        EXPECT_NEAR(energy(K1, u1), energy(K0, u0), 1e-9 * std::fabs(energy(K0, u0))) << nn << " nodes";
+    }
+}
+
+TEST(Shell3DSH, WarpedQuadrilateralEqualsItsProjection)
+{
+    // node 4 lifted along the normal of nodes 1, 2, 3 drops out
+    std::vector<Node> warped = kQuad;
+    warped[3][2] = 0.3;
+    const Mat Kf = shell_stiffness(kQuad, {0.1, 0.1, 0.1, 0.1}, 1000.0, 0.3);
+    const Mat Kw = shell_stiffness(warped, {0.1, 0.1, 0.1, 0.1}, 1000.0, 0.3);
+    const double kmax = max_abs(Kf);
+    for (int i = 1; i <= 24; ++i)
+        for (int j = 1; j <= 24; ++j)
+            ASSERT_NEAR(Kw[i][j], Kf[i][j], 1e-12 * kmax);
+}
+
+TEST(Shell3DSH, RectangleInPlaneBendingGivesTheBeamValue)
+{
+    // pure bending of one element a x h: u = M x y / EI, v = -M x^2 / 2EI
+    const double a = 4.0, h = 1.0, t = 0.2, E = 1000.0, nu = 0.3, M = 2.5;
+    Model m;
+    m.nodes = {{0, -h / 2, 0}, {a, -h / 2, 0}, {a, h / 2, 0}, {0, h / 2, 0}};
+    m.elements = {{0, 1, 2, 3}};
+    m.E = E, m.nu = nu, m.t = t;
+    m.init();
+    std::fill(m.fixed.begin(), m.fixed.end(), 1);
+    m.fixed[6 * 1 + 0] = m.fixed[6 * 1 + 1] = 0;   // u, v of node 2
+    m.fixed[6 * 2 + 0] = m.fixed[6 * 2 + 1] = 0;   // u, v of node 3
+    m.fixed[6 * 3 + 1] = 0;                        // v of node 4
+    m.load[6 * 2 + 0] = M / h;
+    m.load[6 * 1 + 0] = -M / h;
+    const auto u = m.solve();
+    const double EI = E * t * h * h * h / 12.0;
+    EXPECT_NEAR(u[6 * 2 + 0], M * a * (h / 2) / EI, 1e-10 * M * a * h / EI);
+    EXPECT_NEAR(u[6 * 1 + 0], -M * a * (h / 2) / EI, 1e-10 * M * a * h / EI);
+    EXPECT_NEAR(u[6 * 2 + 1], -M * a * a / (2 * EI), 1e-10 * M * a * a / EI);
+    EXPECT_NEAR(u[6 * 1 + 1], -M * a * a / (2 * EI), 1e-10 * M * a * a / EI);
+    EXPECT_NEAR(u[6 * 3 + 1], 0.0, 1e-10 * M * a * a / EI);
+}
+
+TEST(Shell3DSH, ConstantCurvatureAndTwistGiveTheExactPlateEnergy)
+{
+    // w = a x^2/2 + b y^2/2 + c x y: U = D/2 A [(a+b)^2 - 2(1-nu)(ab - c^2)]
+    const double E = 1000.0, nu = 0.3, t = 0.1;
+    const double D = E * t * t * t / (12.0 * (1.0 - nu * nu));
+    struct Case {
+        const char *name;
+        double a, b, c;
+    };
+    const Case cases[] = {{"curvature x", 1.0, 0.0, 0.0},
+                          {"curvature y", 0.0, 1.0, 0.0},
+                          {"twist", 0.0, 0.0, 1.0},
+                          {"mixed", 0.7, -0.4, 0.3}};
+    for (const auto &P : {kTri, kQuad}) {
+        const int nn = static_cast<int>(P.size());
+        double area = 0.0;
+        for (int i = 0; i < nn; ++i) {
+            const auto &p = P[i], &q = P[(i + 1) % nn];
+            area += 0.5 * (p[0] * q[1] - q[0] * p[1]);
+        }
+        const Mat K = shell_stiffness(P, std::vector<double>(nn, t), E, nu);
+        for (const auto &cs : cases) {
+            std::vector<double> u(6 * nn + 1, 0.0);
+            for (int k = 0; k < nn; ++k) {
+                const double x = P[k][0], y = P[k][1];
+                u[6 * k + 3] = 0.5 * cs.a * x * x + 0.5 * cs.b * y * y + cs.c * x * y;
+                u[6 * k + 4] = cs.b * y + cs.c * x;      // rx = dw/dy
+                u[6 * k + 5] = -(cs.a * x + cs.c * y);   // ry = -dw/dx
+            }
+            const double exact = 0.5 * D * area *
+                                 ((cs.a + cs.b) * (cs.a + cs.b) - 2.0 * (1.0 - nu) * (cs.a * cs.b - cs.c * cs.c));
+            EXPECT_NEAR(energy(K, u), exact, 1e-9 * std::fabs(exact)) << nn << " nodes, " << cs.name;
+        }
+    }
+}
+
+TEST(Shell3DSH, PlatePatchOfDistortedElementsReproducesAQuadraticDeflection)
+{
+    // boundary nodes of a patch carry the exact state; the interior nodes,
+    // solved for, must take it too
+    const double qa = 0.6, qb = -0.35, qc = 0.45;
+    auto exact = [&](const Node &p, int comp) {
+        const double x = p[0], y = p[1];
+        if (comp == 2)
+            return 0.5 * qa * x * x + 0.5 * qb * y * y + qc * x * y;
+        if (comp == 3)
+            return qb * y + qc * x;
+        return -(qa * x + qc * y);
+    };
+    struct Patch {
+        const char *name;
+        std::vector<std::vector<int>> elements;
+    };
+    // outer square 0..3, interior nodes 4..7 (the classic distorted patch)
+    const std::vector<Node> nodes = {{0, 0, 0},       {0.24, 0, 0},   {0.24, 0.12, 0}, {0, 0.12, 0},
+                                     {0.04, 0.02, 0}, {0.18, 0.03, 0}, {0.16, 0.08, 0}, {0.08, 0.08, 0}};
+    const Patch patches[] = {
+        {"quadrilaterals", {{0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}, {4, 5, 6, 7}}},
+        {"triangles",
+         {{0, 1, 5}, {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}, {4, 5, 6},
+          {4, 6, 7}}}};
+    for (const auto &patch : patches) {
+        Model m;
+        m.nodes = nodes;
+        m.elements = patch.elements;
+        m.E = 1000.0, m.nu = 0.25, m.t = 0.001;
+        m.init();
+        for (int n = 0; n < 8; ++n)
+            for (int c = 0; c < 6; ++c) {
+                const bool plate = c >= 2 && c <= 4;
+                m.fixed[6 * n + c] = !plate || n < 4;
+                if (plate && n < 4)
+                    m.prescribed[6 * n + c] = exact(nodes[n], c);
+            }
+        const auto u = m.solve();
+        for (int n = 4; n < 8; ++n)
+            for (int c = 2; c <= 4; ++c)
+                EXPECT_NEAR(u[6 * n + c], exact(nodes[n], c), 1e-9) << patch.name << " node " << n << " comp " << c;
+    }
+}
+
+namespace {
+
+// Centre deflection of a thin square plate of side a under uniform pressure
+// q, from a quarter model of n x n elements (quadrilaterals, or each square
+// split into two triangles).
+double plate_centre_deflection(int n, bool triangles, bool clamped, double a, double t, double E, double nu,
+                               double q)
+{
+    Model m;
+    m.E = E, m.nu = nu, m.t = t;
+    const double h = 0.5 * a / n;
+    auto id = [&](int i, int j) { return j * (n + 1) + i; };
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            m.nodes.push_back({i * h, j * h, 0.0});
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int n1 = id(i, j), n2 = id(i + 1, j), n3 = id(i + 1, j + 1), n4 = id(i, j + 1);
+            if (triangles) {
+                m.elements.push_back({n1, n2, n3});
+                m.elements.push_back({n1, n3, n4});
+            } else {
+                m.elements.push_back({n1, n2, n3, n4});
+            }
+        }
+    m.init();
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            const int k = 6 * id(i, j);
+            // in-plane and drilling freedoms take no part in plate bending
+            m.fixed[k + 0] = m.fixed[k + 1] = m.fixed[k + 5] = 1;
+            if (i == 0) {   // edge x = 0: w = 0, dw/dy = 0 (and dw/dx = 0 clamped)
+                m.fixed[k + 2] = m.fixed[k + 3] = 1;
+                if (clamped)
+                    m.fixed[k + 4] = 1;
+            }
+            if (j == 0) {   // edge y = 0
+                m.fixed[k + 2] = m.fixed[k + 4] = 1;
+                if (clamped)
+                    m.fixed[k + 3] = 1;
+            }
+            if (i == n)     // symmetry x = a/2: dw/dx = 0
+                m.fixed[k + 4] = 1;
+            if (j == n)     // symmetry y = a/2: dw/dy = 0
+                m.fixed[k + 3] = 1;
+            const double wi = (i == 0 || i == n) ? 0.5 : 1.0;
+            const double wj = (j == 0 || j == n) ? 0.5 : 1.0;
+            m.load[k + 2] = q * h * h * wi * wj;
+        }
+    const auto u = m.solve();
+    return u[6 * id(n, n) + 2];
+}
+
+}  // namespace
+
+TEST(Shell3DSH, ThinSquarePlatesConvergeToThePlateTheoryCentreDeflections)
+{
+    const double a = 10.0, t = 0.05, E = 2.0e5, nu = 0.3, q = 1.0;   // a/t = 200
+    const double D = E * t * t * t / (12.0 * (1.0 - nu * nu));
+    struct Case {
+        const char *name;
+        bool triangles, clamped;
+        double alpha;   // w_centre = alpha q a^4 / D
+    };
+    const Case cases[] = {{"3DSH4 simply supported", false, false, 0.00406},
+                          {"3DSH4 clamped", false, true, 0.001265},
+                          {"3DSH3 simply supported", true, false, 0.00406},
+                          {"3DSH3 clamped", true, true, 0.001265}};
+    for (const auto &c : cases) {
+        const double ref = c.alpha * q * a * a * a * a / D;
+        const double coarse = plate_centre_deflection(4, c.triangles, c.clamped, a, t, E, nu, q);
+        const double fine = plate_centre_deflection(8, c.triangles, c.clamped, a, t, E, nu, q);
+        const double e_coarse = std::fabs(coarse / ref - 1.0), e_fine = std::fabs(fine / ref - 1.0);
+        EXPECT_LT(e_fine, 0.01) << c.name << ": " << fine / ref << " x plate theory";
+        EXPECT_LE(e_fine, e_coarse + 1e-4) << c.name << ": n=4 " << coarse / ref << ", n=8 " << fine / ref;
+    }
+}
+
+TEST(Shell3DSH, DegenerateAxesStopTheRun)
+{
+    const double t[5] = {0, 0.1, 0.1, 0.1, 0.1};
+    std::vector<double> K(301, 0.0);
+    struct Case {
+        const char *name;
+        double x[5], y[5], z[5];
+    };
+    const Case cases[] = {{"node 2 on node 1", {0, 1, 1, 2, 0}, {0, 1, 1, 3, 1}, {0, 0, 0, 0, 0}},
+                          {"nodes 1, 2, 3 collinear", {0, 0, 1, 2, 0}, {0, 0, 1, 2, 1}, {0, 0, 0, 0, 0}}};
+    for (const auto &c : cases) {
+        try {
+            form_stiffness_3DSH3(K.data(), c.x, c.y, c.z, t, 1000.0, 0.3);
+            ADD_FAILURE() << c.name;
+        } catch (const SolverStop &s) {
+            EXPECT_EQ(s.message, "message from 'form_stiffness_3DSH3': invalid local axes") << c.name;
+        }
+        std::FILE *out = std::tmpfile();
+        run_context.console_out = out;
+        run_context.messages_on = 1;
+        try {
+            form_stiffness_3DSH4(K.data(), c.x, c.y, c.z, t, 1000.0, 0.3);
+            ADD_FAILURE() << c.name;
+        } catch (const SolverStop &s) {
+            EXPECT_EQ(s.message, "message from 'form_stiffness_3DSH4': invalid local axes") << c.name;
+        }
+        run_context.console_out = nullptr;
+        std::rewind(out);
+        char buf[512] = {};
+        const std::size_t got = std::fread(buf, 1, sizeof buf - 1, out);
+        std::fclose(out);
+        char expect[512];
+        std::snprintf(expect, sizeof expect,
+                      "x[1]:%e  y[1]:%e  z[1]:%e\nx[2]:%e  y[2]:%e  z[2]:%e\nx[3]:%e  y[3]:%e  z[3]:%e\n"
+                      "x[4]:%e  y[4]:%e  z[4]:%e\n",
+                      c.x[1], c.y[1], c.z[1], c.x[2], c.y[2], c.z[2], c.x[3], c.y[3], c.z[3], c.x[4], c.y[4],
+                      c.z[4]);
+        // the four coordinate lines come first; the error exit adds the message
+        EXPECT_EQ(std::string(buf, got).substr(0, std::string(expect).size()), expect) << c.name;
+    }
+    for (const auto &c : cases) {
+        double m[25];
+        EXPECT_THROW(ma_3DSH3(m, c.x, c.y, c.z, t, 7.8), SolverStop);
+        try {
+            ma_3DSH4(m, c.x, c.y, c.z, t, 7.8);
+            ADD_FAILURE() << c.name;
+        } catch (const SolverStop &s) {
+            EXPECT_EQ(s.message, "message from 'ma_3DSH4': invalid local axes") << c.name;
+        }
+    }
+}
+
+TEST(Shell3DSH, InvalidElementValuesStopNamingGroupAndElement)
+{
+    struct Case {
+        const char *name;
+        double E, nu, t1;
+        bool no_mp, no_gp;
+        const char *what;
+    };
+    const Case cases[] = {
+        {"zero thickness", 1000.0, 0.3, 0.0, false, false, "thickness not positive"},
+        {"negative thickness", 1000.0, 0.3, -0.1, false, false, "thickness not positive"},
+        {"zero modulus", 0.0, 0.3, 0.1, false, false, "modulus of elasticity not positive"},
+        {"negative modulus", -5.0, 0.3, 0.1, false, false, "modulus of elasticity not positive"},
+        {"Poisson's ratio -1", 1000.0, -1.0, 0.1, false, false, "Poisson's ratio not between -1 and 1"},
+        {"no material", 1000.0, 0.3, 0.1, true, false, "no material"},
+        {"no geometric values", 1000.0, 0.3, 0.1, false, true, "no geometric values"},
+    };
+    for (const auto &c : cases) {
+        const double MP[6] = {c.E, c.nu, 7.8, 1e-5, 0, 0};
+        const double GP[4] = {0.1, 0.1, c.t1, 0.1};
+        try {
+            check_values_3DSH("lin_3DSH4_stiffness", 3, 17, c.no_mp ? nullptr : MP, c.no_gp ? nullptr : GP, 4);
+            ADD_FAILURE() << c.name;
+        } catch (const SolverStop &s) {
+            EXPECT_EQ(s.message, std::string("message from 'lin_3DSH4_stiffness': ") + c.what +
+                                     " in group 3, element 17")
+                << c.name;
+        }
+    }
+    const double MP[6] = {1000.0, 0.49, 7.8, 0, 0, 0}, GP[4] = {0.1, 0.2, 0.3, 0.4};
+    EXPECT_NO_THROW(check_values_3DSH("lin_3DSH4_stiffness", 1, 1, MP, GP, 4));
+}
+
+TEST(Shell3DSH, CondensationMatchesADenseInverse)
+{
+    // K = G^T H^-1 G for a small SPD H: check H K-columns against G^T columns
+    const int nb = 3, nq = 4;
+    const double Hd[3][3] = {{4, 1, 0.5}, {1, 3, 0.2}, {0.5, 0.2, 2}};
+    const double Gd[3][4] = {{1, 0, 2, -1}, {0, 1, 1, 0.5}, {3, -2, 0, 1}};
+    auto *H = static_cast<double *>(private_calloc(1 + 6, sizeof(double)));
+    auto *G = static_cast<double *>(private_calloc(1 + 12, sizeof(double)));
+    for (int j = 1; j <= nb; ++j)
+        for (int i = 1; i <= j; ++i)
+            H[j * (j - 1) / 2 + i] = Hd[i - 1][j - 1];
+    for (int j = 1; j <= nq; ++j)
+        for (int i = 1; i <= nb; ++i)
+            G[(j - 1) * nb + i] = Gd[i - 1][j - 1];
+    std::vector<double> K(1 + 10, 1.0);   // adds into K
+    condense_3DSH(H, G, K.data(), nb, nq);
+    const Mat Kf = unpack(K.data(), nq);
+    // X = H^-1 G by a dense solve per column, then G^T X + 1
+    for (int c = 0; c < nq; ++c) {
+        std::vector<std::vector<double>> A(nb, std::vector<double>(nb));
+        std::vector<double> b(nb);
+        for (int i = 0; i < nb; ++i) {
+            b[i] = Gd[i][c];
+            for (int j = 0; j < nb; ++j)
+                A[i][j] = Hd[i][j];
+        }
+        const auto x = dense_solve(A, b);
+        for (int r = 0; r < nq; ++r) {
+            double v = 1.0;
+            for (int i = 0; i < nb; ++i)
+                v += Gd[i][r] * x[i];
+            EXPECT_NEAR(Kf[r + 1][c + 1], v, 1e-12) << r << "," << c;
+        }
+    }
+}
