@@ -131,3 +131,24 @@ void form_stiffness_3DSH3(double *K, const double *x, const double *y, const dou
     private_free(Km);
     private_free(Kp);
 }
+
+packed_element_matrix lin_3DSH3_stiffness(const element_record &rec, const double *MP, const double *GP)
+{
+    static const char *const routine = "lin_3DSH3_stiffness";
+    // -- element values: a singular compliance never reaches the kernel --
+    check_values_3DSH(rec, MP, GP, 3, routine);
+
+    // -- node coordinates (centred) and thicknesses --
+    const std::int32_t nodes[4] = {0, rec.node(1), rec.node(2), rec.node(3)};
+    double x[4], y[4], z[4], t[4];
+    gather_node_coordinates(rec, nodes, 3, x, y, z, routine);
+    centre_coordinates(x, y, z, 3);
+    t[0] = 0.0;
+    for (int k = 1; k <= 3; ++k)
+        t[k] = GP[k - 1];
+
+    // -- kernel --
+    packed_element_matrix ke = new_packed_element_matrix(18);
+    form_stiffness_3DSH3(ke.values(), x, y, z, t, MP[0], MP[1]);
+    return ke;
+}

@@ -148,3 +148,24 @@ void form_stiffness_3DSH4(double *K, const double *x, const double *y, const dou
     private_free(Km);
     private_free(Kp);
 }
+
+packed_element_matrix lin_3DSH4_stiffness(const element_record &rec, const double *MP, const double *GP)
+{
+    static const char *const routine = "lin_3DSH4_stiffness";
+    // -- element values: a singular compliance never reaches the kernel --
+    check_values_3DSH(rec, MP, GP, 4, routine);
+
+    // -- node coordinates (centred) and thicknesses --
+    const std::int32_t nodes[5] = {0, rec.node(1), rec.node(2), rec.node(3), rec.node(4)};
+    double x[5], y[5], z[5], t[5];
+    gather_node_coordinates(rec, nodes, 4, x, y, z, routine);
+    centre_coordinates(x, y, z, 4);
+    t[0] = 0.0;
+    for (int k = 1; k <= 4; ++k)
+        t[k] = GP[k - 1];
+
+    // -- kernel --
+    packed_element_matrix ke = new_packed_element_matrix(24);
+    form_stiffness_3DSH4(ke.values(), x, y, z, t, MP[0], MP[1]);
+    return ke;
+}

@@ -17,16 +17,10 @@
 #include "common/vec3.h"
 #include "solver/frame/messages.h"
 
-// Place of (i, j), i <= j, in a row-by-row packed upper triangle of order n.
-static inline int packed_at(int i, int j, int n)
-{
-    return (i - 1) * n - (i - 1) * (i - 2) / 2 + (j - i + 1);
-}
-
 // Entry (i, j) of a packed symmetric matrix of order n, either triangle.
 static inline double packed_get(const double *K, int i, int j, int n)
 {
-    return i <= j ? K[packed_at(i, j, n)] : K[packed_at(j, i, n)];
+    return K[packed_index(i, j, n)];
 }
 
 void condense_3DSH(double *H, double *G, double *K, int nb, int nq)
@@ -67,7 +61,7 @@ void condense_3DSH(double *H, double *G, double *K, int nb, int nq)
             double v = 0.0;
             for (int k = 1; k <= nb; ++k)
                 v += Y[k][i] * Y[k][j];
-            K[packed_at(i, j, nq)] += v;
+            K[packed_index(i, j, nq)] += v;
         }
 
     private_free(H);
@@ -138,36 +132,32 @@ void place_local_3DSH(double *K, int nnode, const double *Km, const double *Kp, 
                     double v = 0.0;
                     for (int k = 0; k < 3; ++k)
                         v += R[k][i] * tmp[k][j];
-                    K[packed_at(gi, gj, n)] += v;
+                    K[packed_index(gi, gj, n)] += v;
                 }
         }
 }
 
-// Stops with "message from '<routine>': <what> in group <g>, element <e>".
-[[noreturn]] static void stop_element(const char *routine, const char *what, int group, int element)
+// Stops with "Element <e> of group <g> has <what> ('<routine>')".
+[[noreturn]] static void stop_element(const element_record &rec, const char *what, const char *routine)
 {
     char text[256];
-    std::snprintf(text, sizeof text, "message from '%s': %s in group %d, element %d", routine, what, group,
-                  element);
+    std::snprintf(text, sizeof text, "Element %d of group %d has %s ('%s')", rec.element(), rec.group(), what,
+                  routine);
     stop_with_error(text);
 }
 
-void check_values_3DSH(const char *routine, int group, int element, const double *MP, const double *GP,
-                       int nnode)
+void check_values_3DSH(const element_record &rec, const double *MP, const double *GP, int nnode,
+                       const char *routine)
 {
-    // rule: every shell reads E, nu and the node thicknesses
-    if (!MP)
-        stop_element(routine, "no material", group, element);
-    if (!GP)
-        stop_element(routine, "no geometric values", group, element);
+    assert(MP && GP);   // invariant: resolved by the dispatcher
     // rule: the compliances need E > 0, -1 < nu < 1 and t > 0 (NaN fails too)
     if (!(MP[0] > 0.0))
-        stop_element(routine, "modulus of elasticity not positive", group, element);
+        stop_element(rec, "a modulus of elasticity not above 0", routine);
     if (!(MP[1] > -1.0 && MP[1] < 1.0))
-        stop_element(routine, "Poisson's ratio not between -1 and 1", group, element);
+        stop_element(rec, "a Poisson's ratio not between -1 and 1", routine);
     for (int k = 0; k < nnode; ++k)
         if (!(GP[k] > 0.0))
-            stop_element(routine, "thickness not positive", group, element);
+            stop_element(rec, "a thickness not above 0", routine);
 }
 
 // Place of (i, j), i <= j, in a column-by-column upper triangle.

@@ -20,22 +20,23 @@
 
 #include <cstdint>
 
+#include "solver/elements/element_frame.h"
+
 // -- gather routines (stiffness dispatch, type codes 22 and 23) --
 
 // lin_3DSH3_stiffness: the 3DSH3 stiffness of one element in global axes as
-// a packed_element_matrix of 1 + 171 doubles (allocated zeroed here, freed by
-// the assembler).  record: element_record (words 3..5 the internal node
-// numbers, 6 group, 7 element); MP: material values (E = MP[0], nu = MP[1]);
-// GP: geometric values (GP[0..2] the node thicknesses).  Reads
-// node_coordinates and the coordinates per node of the job; centres the
-// coordinates unless "-elst".  A missing material or geometric value set, a
-// thickness or modulus not above 0, or nu outside (-1, 1) stops the run
-// naming group and element.
-double *lin_3DSH3_stiffness(const std::int32_t *record, const double *MP, const double *GP);
+// a packed_element_matrix of 18 freedoms (1 + 171 doubles, zeroed here; the
+// caller owns it).  rec: words 3..5 the internal node numbers, 6 group,
+// 7 element; MP: material values (E = MP[0], nu = MP[1]), GP: geometric
+// values (GP[0..2] the node thicknesses), both resolved and not null.  Reads
+// element_model's node coordinates (three per node); centres them unless
+// "-elst".  A thickness or modulus not above 0, or nu outside (-1, 1), stops
+// the run naming group and element (check_values_3DSH).
+packed_element_matrix lin_3DSH3_stiffness(const element_record &rec, const double *MP, const double *GP);
 
 // lin_3DSH4_stiffness: the same for 3DSH4 (words 3..6 nodes, 7 group,
-// 8 element; GP[0..3] thicknesses): 1 + 300 doubles.
-double *lin_3DSH4_stiffness(const std::int32_t *record, const double *MP, const double *GP);
+// 8 element; GP[0..3] thicknesses): 24 freedoms, 1 + 300 doubles.
+packed_element_matrix lin_3DSH4_stiffness(const element_record &rec, const double *MP, const double *GP);
 
 // -- element kernels --
 
@@ -112,12 +113,15 @@ int local_axes_3DSH(const double *x, const double *y, const double *z, double R[
 void place_local_3DSH(double *K, int nnode, const double *Km, const double *Kp, const double *Kd,
                       const double R[3][3]);
 
-// check_values_3DSH: stops the run, naming the routine, group and element,
-// when the material or geometric values are missing (null), E is not above 0,
-// nu is not inside (-1, 1), or a node thickness GP[0..nnode-1] is not above 0
-// (each gives a singular or indefinite compliance and non-finite matrices).
-void check_values_3DSH(const char *routine, int group, int element, const double *MP, const double *GP,
-                       int nnode);
+// check_values_3DSH: stops the run, naming element, group and routine, when
+// E = MP[0] is not above 0, nu = MP[1] is not inside (-1, 1), or a node
+// thickness GP[0..nnode-1] is not above 0: each makes a compliance singular
+// or indefinite and the element matrix non-finite.  MP and GP not null.
+// Messages: "Element %d of group %d has a modulus of elasticity not above 0
+// ('%s')", "... has a Poisson's ratio not between -1 and 1 ('%s')",
+// "... has a thickness not above 0 ('%s')".
+void check_values_3DSH(const element_record &rec, const double *MP, const double *GP, int nnode,
+                       const char *routine);
 
 // Integrands shared by form_plate_3DSH3 and form_plate_3DSH4.  Membrane
 // field Nx = b1 + b2 y', Ny = b3 + b4 x', Nxy = b5; moment field

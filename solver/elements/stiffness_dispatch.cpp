@@ -8,6 +8,7 @@
 
 #include "solver/elements/beams.h"
 #include "solver/elements/element_types.h"
+#include "solver/elements/shells.h"
 #include "solver/elements/trusses_springs.h"
 #include "solver/frame/messages.h"
 
@@ -23,6 +24,10 @@ packed_element_matrix form_lin_stiffness(std::int64_t ielem)
     case ET_2DTRUSS:
     case ET_3DTRUSS:
         return lin_TRUSS_stiffness(rec, material_values(rec, routine), geometric_values(rec, 1, routine));
+    case ET_3DSH3:
+        return lin_3DSH3_stiffness(rec, material_values(rec, routine), geometric_values(rec, 3, routine));
+    case ET_3DSH4:
+        return lin_3DSH4_stiffness(rec, material_values(rec, routine), geometric_values(rec, 4, routine));
     case ET_3DSPTRAN:
         return lin_3DSPTRAN_stiffness(rec, nullptr, geometric_values(rec, 17, routine));
     case ET_3DSPROT:

@@ -14,9 +14,13 @@
 #include <vector>
 
 #include "common/memory.h"
+#include "solver/elements/element_types.h"
 #include "solver/elements/shells.h"
+#include "solver/elements/stiffness_dispatch.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
+
+#include "element_test_model.h"
 
 namespace {
 
@@ -560,37 +564,71 @@ TEST(Shell3DSH, DegenerateAxesStopTheRun)
     }
 }
 
-TEST(Shell3DSH, InvalidElementValuesStopNamingGroupAndElement)
+TEST(Shell3DSH, DispatchGathersCentresAndStopsOnInvalidValuesNamingGroupAndElement)
 {
+    TestModel tm(3);
+    // a tilted quadrilateral far from the origin, and a triangle
+    const Node P[4] = {{1000.1, 2000.0, 30.0}, {1002.0, 2000.3, 30.5}, {1002.4, 2001.9, 31.0}, {999.8, 2001.5, 30.5}};
+    const int n1 = tm.node(P[0][0], P[0][1], P[0][2]), n2 = tm.node(P[1][0], P[1][1], P[1][2]),
+              n3 = tm.node(P[2][0], P[2][1], P[2][2]), n4 = tm.node(P[3][0], P[3][1], P[3][2]);
+    const int mat = tm.material(1000.0, 0.3, 7.8);
+    const int g4 = tm.geometry({0.1, 0.12, 0.14, 0.11}), g3 = tm.geometry({0.1, 0.12, 0.14});
+    const std::int64_t e4 = tm.element({ET_3DSH4, mat, g4, n1, n2, n3, n4, 5, 9});
+    const std::int64_t e3 = tm.element({ET_3DSH3, mat, g3, n1, n2, n3, 6, 2});
+    // the dispatcher's matrix is the kernel's in the centred coordinates, or
+    // in the stored ones with "-elst" (far from the origin the two differ by
+    // the conditioning that centring is there to improve)
+    auto centred = [](std::vector<Node> Q) {
+        Node mean{0, 0, 0};
+        for (const auto &q : Q)
+            for (int i = 0; i < 3; ++i)
+                mean[i] += q[i] / Q.size();
+        for (auto &q : Q)
+            for (int i = 0; i < 3; ++i)
+                q[i] -= mean[i];
+        return Q;
+    };
+    const std::vector<Node> Q4 = {P[0], P[1], P[2], P[3]}, Q3 = {P[0], P[1], P[2]};
+    for (int elst = 0; elst <= 1; ++elst) {
+        solver_options.centring = elst ? 0 : 1;
+        const Mat K4 = shell_stiffness(elst ? Q4 : centred(Q4), {0.1, 0.12, 0.14, 0.11}, 1000.0, 0.3);
+        const Mat K3 = shell_stiffness(elst ? Q3 : centred(Q3), {0.1, 0.12, 0.14}, 1000.0, 0.3);
+        const packed_element_matrix k4 = form_lin_stiffness(e4), k3 = form_lin_stiffness(e3);
+        ASSERT_EQ(k4.n, 24);
+        ASSERT_EQ(k3.n, 18);
+        for (int i = 1; i <= 24; ++i)
+            for (int j = 1; j <= 24; ++j)
+                ASSERT_NEAR(k4(i, j), K4[i][j], 1e-12 * max_abs(K4)) << i << "," << j;
+        for (int i = 1; i <= 18; ++i)
+            for (int j = 1; j <= 18; ++j)
+                ASSERT_NEAR(k3(i, j), K3[i][j], 1e-12 * max_abs(K3)) << i << "," << j;
+    }
+    solver_options.centring = 1;
+
     struct Case {
         const char *name;
-        double E, nu, t1;
-        bool no_mp, no_gp;
+        double E, nu, t3;
         const char *what;
     };
     const Case cases[] = {
-        {"zero thickness", 1000.0, 0.3, 0.0, false, false, "thickness not positive"},
-        {"negative thickness", 1000.0, 0.3, -0.1, false, false, "thickness not positive"},
-        {"zero modulus", 0.0, 0.3, 0.1, false, false, "modulus of elasticity not positive"},
-        {"negative modulus", -5.0, 0.3, 0.1, false, false, "modulus of elasticity not positive"},
-        {"Poisson's ratio -1", 1000.0, -1.0, 0.1, false, false, "Poisson's ratio not between -1 and 1"},
-        {"no material", 1000.0, 0.3, 0.1, true, false, "no material"},
-        {"no geometric values", 1000.0, 0.3, 0.1, false, true, "no geometric values"},
+        {"zero thickness", 1000.0, 0.3, 0.0, "a thickness not above 0"},
+        {"negative thickness", 1000.0, 0.3, -0.1, "a thickness not above 0"},
+        {"zero modulus", 0.0, 0.3, 0.1, "a modulus of elasticity not above 0"},
+        {"negative modulus", -5.0, 0.3, 0.1, "a modulus of elasticity not above 0"},
+        {"Poisson's ratio -1", 1000.0, -1.0, 0.1, "a Poisson's ratio not between -1 and 1"},
     };
     for (const auto &c : cases) {
-        const double MP[6] = {c.E, c.nu, 7.8, 1e-5, 0, 0};
-        const double GP[4] = {0.1, 0.1, c.t1, 0.1};
-        try {
-            check_values_3DSH("lin_3DSH4_stiffness", 3, 17, c.no_mp ? nullptr : MP, c.no_gp ? nullptr : GP, 4);
-            ADD_FAILURE() << c.name;
-        } catch (const SolverStop &s) {
-            EXPECT_EQ(s.message, std::string("message from 'lin_3DSH4_stiffness': ") + c.what +
-                                     " in group 3, element 17")
-                << c.name;
-        }
+        const int m = tm.material(c.E, c.nu, 7.8);
+        const int gq = tm.geometry({0.1, 0.1, c.t3, 0.1}), gt = tm.geometry({0.1, 0.1, c.t3});
+        const std::int64_t q = tm.element({ET_3DSH4, m, gq, n1, n2, n3, n4, 3, 17});
+        const std::int64_t t = tm.element({ET_3DSH3, m, gt, n1, n2, n3, 4, 8});
+        EXPECT_EQ(stop_message([&] { form_lin_stiffness(q); }),
+                  std::string("Element 17 of group 3 has ") + c.what + " ('lin_3DSH4_stiffness')")
+            << c.name;
+        EXPECT_EQ(stop_message([&] { form_lin_stiffness(t); }),
+                  std::string("Element 8 of group 4 has ") + c.what + " ('lin_3DSH3_stiffness')")
+            << c.name;
     }
-    const double MP[6] = {1000.0, 0.49, 7.8, 0, 0, 0}, GP[4] = {0.1, 0.2, 0.3, 0.4};
-    EXPECT_NO_THROW(check_values_3DSH("lin_3DSH4_stiffness", 1, 1, MP, GP, 4));
 }
 
 TEST(Shell3DSH, CondensationMatchesADenseInverse)
