@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <gnu/libc-version.h>
 #include <unistd.h>
 
 #include "platform/module_path.h"
@@ -27,8 +28,9 @@ TEST(ModulePath, MainProgramIsTheExecutable)
 
 TEST(ModulePath, LibraryCodeNamesTheLibraryFile)
 {
-    // fputs lives in the C library, a shared object of its own.
-    std::string libc = platform_module_path(reinterpret_cast<const void *>(&std::fputs));
+    // gnu_get_libc_version lives in the C library, a shared object of its
+    // own (and, unlike fputs, is not replaced by the sanitizer runtime).
+    std::string libc = platform_module_path(reinterpret_cast<const void *>(&gnu_get_libc_version));
     EXPECT_EQ(libc[0], '/');
     EXPECT_NE(libc.find("libc"), std::string::npos) << libc;
 }
@@ -58,7 +60,7 @@ TEST(VersionTable, FilesWithoutTableAreRefused)
     EXPECT_FALSE(platform_read_version_table(text.c_str(), table));
     std::remove(text.c_str());
     // The C library is an ELF file without the section.
-    std::string libc = platform_module_path(reinterpret_cast<const void *>(&std::fputs));
+    std::string libc = platform_module_path(reinterpret_cast<const void *>(&gnu_get_libc_version));
     EXPECT_FALSE(platform_read_version_table(libc.c_str(), table));
     EXPECT_TRUE(table.empty());
 }
