@@ -1,0 +1,56 @@
+// solver/frame/element_groups.h — element groups E<g>, keyword tables IDX1
+// and IDX2, and the property value arrays MP and GP.
+//
+// A group holds one element type: a header (type name, element count,
+// values per element <= 25, node layout code nodes*1000 + step, two values
+// handed on unread) and element count + 1 rows of 26 int32 (row 0 unused).
+// Keyword tables are 1-based by keyword number (GLV[71] / GLV[72] rows);
+// MP and GP are GLV[30] / GLV[31] doubles, 0-based.  A request for 0 rows or
+// values returns an empty vector without touching any file.  Each front end
+// picks the storage mode from run_context.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "solver/frame/model_records.h"
+
+// Header of one group as the readers deliver it.
+struct GroupHeader {
+    std::string eltype;                // element type name, at most 19 characters
+    std::int32_t element_count = 0;
+    std::int32_t values_per_element = 0;   // 0..25
+    std::int32_t layout = 0;               // nodes x 1000 + layout step
+    std::int32_t header4 = 0;              // handed on unread
+    std::int32_t header5 = 0;
+};
+
+// -- front ends --
+
+// Header and element rows of group g (element count + 1 rows).
+std::vector<ElementRow> read_group(const char *job, std::int32_t group, GroupHeader &header, std::int32_t version);
+
+// Type name and element count of group g.
+void read_element_type(const char *job, std::int32_t group, std::int32_t &element_count, std::string &eltype,
+                       std::int32_t version);
+
+// count + 1 keyword rows of "IDX1" or "IDX2"; empty for count 0.
+std::vector<KeywordEntry> read_idx(const char *job, const char *table_name, std::int32_t count, std::int32_t version);
+
+// count + 1 positions of "IDX1" or "IDX2" (1-based by keyword number).
+std::vector<std::int32_t> read_prop_index(const char *job, const char *table_name, std::int32_t count,
+                                          std::int32_t version);
+
+// count values of "MP" or "GP" (0-based); empty for count 0.
+std::vector<double> read_properties(const char *job, const char *array_name, std::int32_t count, std::int32_t version);
+
+// -- version-3 readers --
+
+std::vector<ElementRow> ReadGroup(const char *job, std::int32_t version, std::int32_t group, GroupHeader &header);
+void ReadElementType(const char *job, std::int32_t version, std::int32_t group, std::string &eltype,
+                     std::int32_t &element_count);
+std::vector<KeywordEntry> ReadIDX(const char *job, std::int32_t version, const char *table_name, std::int32_t count);
+std::vector<std::int32_t> ReadPropertyIndices(const char *job, std::int32_t version, const char *table_name,
+                                              std::int32_t count);
+std::vector<double> ReadProperties(const char *job, std::int32_t version, const char *array_name, std::int32_t count);

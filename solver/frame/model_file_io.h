@@ -1,0 +1,129 @@
+// solver/frame/model_file_io.h — the transfer helpers of the model input
+// readers and writers: one headed (version-3, little-endian) and one stream
+// (version-2, big-endian) reader and writer, built on the file layer.
+//
+// They exist so that every reader reads its body in blocks (the headed
+// reader fills a 64 KiB buffer; the stream reader relies on the stream's
+// buffer) and reports every failure the same way: a short or failed
+// transfer closes the file and stops the run with "Error reading file '%s'"
+// (writers: "Error writing file '%s'") named after the reader; a count that
+// the rest of the file cannot hold is the same read error, so that no
+// reader sizes an array from a damaged count.  Open and header failures are
+// the file layer's own messages.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Path of a file key in the "input" folder of the job.
+std::string model_input_path(const char *job, const char *key, std::int32_t version);
+
+// Reader of a version-3 headed file: opens it, checks the header against the
+// run's data version and content_type, then hands out the body.
+class HeadedReader {
+public:
+    HeadedReader(const std::string &path, std::int32_t content_type, const char *routine);
+    ~HeadedReader();
+    HeadedReader(const HeadedReader &) = delete;
+    HeadedReader &operator=(const HeadedReader &) = delete;
+
+    void bytes(void *out, std::int64_t n);            // exactly n bytes
+    std::int32_t int32();
+    double float64();
+    void float64s(double *out, std::int64_t n);       // n doubles
+    // A counted string of at most max_length characters; a longer stored
+    // length is a read error.
+    std::string counted_string(std::int32_t max_length);
+    // Stops with the read error unless count records of record_bytes each
+    // can still follow (also for a negative count).
+    void require(std::int64_t count, std::int64_t record_bytes);
+    // Closes the file and stops the run with the message formatted from
+    // format and the path, named after the reader.
+    [[noreturn]] void fail(const char *format);
+    // Closes the file and stops with a finished text named after the reader.
+    [[noreturn]] void fail_text(const std::string &text);
+    const std::string &path() const { return path_; }
+    void close();
+
+private:
+    void fill();
+    int handle_ = -1;
+    std::string path_;
+    const char *routine_;
+    std::int64_t file_size_ = 0;
+    std::int64_t consumed_ = 0;          // body bytes handed out, header included
+    std::vector<unsigned char> buffer_;
+    std::size_t at_ = 0, end_ = 0;       // unread part of the buffer
+};
+
+// Reader of a version-2 stream file (big-endian, no header).
+class StreamReader {
+public:
+    // Opens with fileopen (a missing file stops there).
+    StreamReader(const std::string &path, const char *routine);
+    // Adopts a stream opened by the caller.
+    StreamReader(std::FILE *stream, const std::string &path, const char *routine);
+    ~StreamReader();
+    StreamReader(const StreamReader &) = delete;
+    StreamReader &operator=(const StreamReader &) = delete;
+
+    void bytes(void *out, std::int64_t n);
+    std::int32_t int32();
+    std::int32_t uint16();                            // unsigned 16-bit value
+    double float64();
+    void float64s(double *out, std::int64_t n);
+    std::string counted_string(std::int32_t max_length);
+    void require(std::int64_t count, std::int64_t record_bytes);
+    void rewind();
+    [[noreturn]] void fail(const char *format);
+    [[noreturn]] void fail_text(const std::string &text);
+    const std::string &path() const { return path_; }
+    void close();
+
+private:
+    std::FILE *stream_ = nullptr;
+    std::string path_;
+    const char *routine_;
+};
+
+// Writer of a new version-3 headed file (header written at construction).
+class HeadedWriter {
+public:
+    HeadedWriter(const std::string &path, std::int32_t version, std::int32_t content_type, const char *routine);
+    ~HeadedWriter();
+    HeadedWriter(const HeadedWriter &) = delete;
+    HeadedWriter &operator=(const HeadedWriter &) = delete;
+
+    void bytes(const void *data, std::int64_t n);
+    void int32(std::int32_t v);
+    void float64(double v);
+    void float64s(const double *data, std::int64_t n);
+    // Flushes and closes; a failed write stops with "Error writing file '%s'".
+    void close();
+
+private:
+    void flush();
+    int handle_ = -1;
+    std::string path_;
+    const char *routine_;
+    std::vector<unsigned char> buffer_;
+};
+
+// Writer of a new version-2 stream file.
+class StreamWriter {
+public:
+    StreamWriter(const std::string &path, const char *routine);
+    ~StreamWriter();
+    StreamWriter(const StreamWriter &) = delete;
+    StreamWriter &operator=(const StreamWriter &) = delete;
+
+    void bytes(const void *data, std::int64_t n);
+    void close();
+
+private:
+    std::FILE *stream_ = nullptr;
+    std::string path_;
+    const char *routine_;
+};

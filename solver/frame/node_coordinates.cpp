@@ -1,0 +1,385 @@
+// solver/frame/node_coordinates.cpp — readers of the coordinate file CR in
+// input and internal order, the renumbering table REM, and the deformed
+// coordinates COORT and displacements DEFLT of earlier steps.
+//
+// Files are read in one block per file and then placed: the file is always
+// in input node order, only the destination is permuted by the renumbering
+// table.  Placing checks every table entry, because an entry above n would
+// land outside the result.  CR layouts:
+//   version 2: per node dim float64 big-endian, no header, no counts
+//   version 3: FileHeader 1003 | int32 dim | int32 nodes stored (>= n) |
+//              per node dim float64 little-endian (only the first n read)
+//   REM v2:    n uint16 big-endian          REM v3: FileHeader 1019 | int32 n | n int32
+//   COORT/DEFLT of "incr", DEFLT/DEFLLINSTRUCT: n*v float64 big-endian, no header
+#include "solver/frame/node_coordinates.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/memory.h"
+#include "common/file_layer.h"
+#include "common/file_names.h"
+#include "solver/frame/memjob.h"
+#include "solver/frame/messages.h"
+#include "solver/frame/model_file_io.h"
+#include "solver/frame/run_context.h"
+
+namespace {
+
+
+// The caller's coordinate triples of an inline job (node k at [k]).
+const NodeTriple *inline_coordinates()
+{
+    return memjob_pointer<const NodeTriple>(run_context.memjob, memjob_slot::cr);
+}
+
+// Places the n blocks of width values of src (input order, block k at
+// src[(k-1)*width]) at the internal numbers of the table into out
+// (n*width + 1 doubles, 1-based).  Entries <= 0 drop their block; of two
+// nodes with one internal number the later wins; an entry above n stops.
+void place_by_table(const double *src, std::int32_t n, std::int32_t width, const std::vector<std::int32_t> &table,
+                    std::vector<double> &out, const char *routine)
+{
+    for (std::int32_t k = 1; k <= n; ++k) {
+        const std::int32_t m = table[k];
+        if (m <= 0)   // node outside the model
+            continue;
+        if (m > n) {   // rule: internal numbers stay within 1..n
+            char text[160];
+            std::snprintf(text, sizeof text, "internal number %d of node %d above the highest node number %d",
+                          m, k, n);
+            stop_with_error_named(text, routine);
+        }
+        std::memcpy(&out[static_cast<std::size_t>(m - 1) * width + 1], &src[static_cast<std::size_t>(k - 1) * width],
+                    sizeof(double) * static_cast<std::size_t>(width));
+    }
+}
+
+std::size_t flat_size(std::int32_t n, std::int32_t width)
+{
+    return static_cast<std::size_t>(n > 0 ? n : 0) * static_cast<std::size_t>(width > 0 ? width : 0) + 1;
+}
+
+// Opens a version-3 coordinate file, checks dim and the stored node count,
+// and reads the first n nodes into values[1..n*dim].
+std::vector<double> read_headed_coordinates(const std::string &path, std::int32_t dim, std::int32_t n,
+                                            const char *routine, bool show_counts)
+{
+    HeadedReader file(path, content_type::CR, routine);
+    const std::int32_t stored_dim = file.int32();
+    if (stored_dim != dim)   // rule: the file holds the requested coordinates per node
+        file.fail("Wrong dimension value in file '%s'");
+    const std::int32_t stored = file.int32();
+    if (stored < n) {   // rule: the file covers every node up to n
+        if (show_counts) {
+            // The message box of the original; here one line on standard error.
+            std::fprintf(stderr, "HelpNumOfNodes:%d  NumOfNodes:%d\n", stored, n);
+            std::fflush(stderr);
+        }
+        file.fail("Not enough coor data in file '%s'");
+    }
+    file.require(n, 8LL * dim);
+    std::vector<double> values(flat_size(n, dim), 0.0);
+    file.float64s(values.data() + 1, static_cast<std::int64_t>(n) * dim);
+    file.close();
+    return values;
+}
+
+// n*width big-endian doubles of a headerless stream into a 1-based array.
+std::vector<double> read_stream_block(const std::string &path, std::int32_t n, std::int32_t width, const char *routine)
+{
+    StreamReader file(path, routine);
+    std::vector<double> values(flat_size(n, width), 0.0);
+    file.float64s(values.data() + 1, static_cast<std::int64_t>(n) * width);
+    file.close();
+    return values;
+}
+
+// The same block placed by the table.
+std::vector<double> renumber(const std::vector<double> &input_order, std::int32_t n, std::int32_t width,
+                             const std::vector<std::int32_t> &table, const char *routine)
+{
+    std::vector<double> out(flat_size(n, width), 0.0);
+    place_by_table(input_order.data() + 1, n, width, table, out, routine);
+    return out;
+}
+
+std::string input_file(const char *job, const char *key, std::int32_t version)
+{
+    return model_input_path(job, key, version);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- front ends
+
+std::vector<NodeTriple> read_orig_coor_vector(std::int32_t n, std::int32_t dim, const char *job, std::int32_t version)
+{
+    std::vector<NodeTriple> triples(static_cast<std::size_t>(n > 0 ? n : 0) + 1, NodeTriple{0.0, 0.0, 0.0});
+    if (run_context.inline_job) {
+        const NodeTriple *cr = inline_coordinates();
+        for (std::int32_t k = 1; k <= n; ++k)
+            for (std::int32_t c = 0; c < dim; ++c)
+                triples[k][c] = cr[k][c];
+        return triples;
+    }
+    if (version == 2) {
+        const std::vector<double> flat = read_stream_block(input_file(job, "CR", version), n, dim,
+                                                           "read_orig_coor_vector");
+        for (std::int32_t k = 1; k <= n; ++k)
+            for (std::int32_t c = 0; c < dim; ++c)
+                triples[k][c] = flat[static_cast<std::size_t>(k - 1) * dim + 1 + c];
+        return triples;
+    }
+    return ReadOrigCoorVector(job, version, dim, n);
+}
+
+std::vector<double> read_orig_coors(std::int32_t n, std::int32_t dim, const char *job, std::int32_t version)
+{
+    if (run_context.inline_job) {
+        std::vector<double> out(flat_size(n, dim), 0.0);
+        const NodeTriple *cr = inline_coordinates();
+        for (std::int32_t k = 1; k <= n; ++k)
+            for (std::int32_t c = 0; c < dim; ++c)
+                out[static_cast<std::size_t>(k - 1) * dim + 1 + c] = cr[k][c];
+        return out;
+    }
+    if (version == 2)
+        return read_stream_block(input_file(job, "CR", version), n, dim, "read_orig_coors");
+    return ReadOrigCoors(job, version, dim, n);
+}
+
+std::vector<double> read_renum_coors(const std::vector<std::int32_t> &table, std::int32_t n, std::int32_t dim,
+                                     const char *job, std::int32_t version)
+{
+    if (run_context.inline_job) {
+        const NodeTriple *cr = inline_coordinates();
+        // Gather in input order first, then place like the file readers.
+        std::vector<double> input_order(flat_size(n, dim), 0.0);
+        for (std::int32_t k = 1; k <= n; ++k)
+            for (std::int32_t c = 0; c < dim; ++c)
+                input_order[static_cast<std::size_t>(k - 1) * dim + 1 + c] = cr[k][c];
+        return renumber(input_order, n, dim, table, "read_renum_coors");
+    }
+    if (version == 2)
+        return renumber(read_stream_block(input_file(job, "CR", version), n, dim, "read_renum_coors"), n, dim, table,
+                        "read_renum_coors");
+    return ReadRenumCoors(job, version, dim, n, table);
+}
+
+std::vector<double> read_coort(const std::vector<std::int32_t> &table, std::int32_t n, std::int32_t dim,
+                               std::int32_t load_case, const char *job, std::int32_t kind)
+{
+    if (run_context.inline_job)
+        stop_with_error("inline not yet supported, 'read_coort'");
+    if (run_context.data_version <= 2)
+        stop_with_error("old data version not supported, 'read_coort'");
+    return ReadRenumCoorsEx(job, run_context.data_version, dim, n, table, load_case, kind);
+}
+
+std::vector<double> read_incr_coort(const std::vector<std::int32_t> &table, std::int32_t n, std::int32_t dim,
+                                    std::int32_t load_case, const char *job)
+{
+    if (run_context.inline_job)
+        stop_with_error("inline not yet supported, 'read_coort'");
+    std::string path;
+    make_incr_filename(path, job, load_case, "COORT", run_context.data_version);
+    return renumber(read_stream_block(path, n, dim, "read_incr_coort"), n, dim, table, "read_incr_coort");
+}
+
+std::vector<double> read_deflt(const std::vector<std::int32_t> &table, std::int32_t n, std::int32_t v,
+                               std::int32_t load_case, const char *job, std::int32_t kind)
+{
+    if (run_context.inline_job)
+        stop_with_error("inline not yet supported, 'read_deflt'");
+    const std::int32_t version = run_context.data_version;
+    if (version <= 2)
+        stop_with_error("old data version not supported, 'read_deflt'");
+    std::string path;
+    switch (kind) {
+    case 31:
+        make_linbresult_filename(path, job, load_case, "DEFLT", version);
+        break;
+    case 41:
+    case 51:
+        make_linbresult_filename(path, job, load_case, "DEFLLINSTRUCT", version);
+        break;
+    case 61:
+    case 71:
+    case 81:
+        make_incr_filename(path, job, load_case, "DEFLT", version);
+        break;
+    default:   // 11, 21 and unknown kinds have no displacement file
+        stop_with_error("unexpected error, 'read_deflt'");
+    }
+    const std::int64_t count = static_cast<std::int64_t>(n) * v;
+    std::vector<double> scratch(static_cast<std::size_t>(count > 0 ? count : 0) + 1, 0.0);
+    FileHandle handle = kNoHandle;
+    handle_fileopen(handle, path, FileAccess::read, FileCreation::open_existing);
+    HandleGuard guard(handle);
+    handle_readpart0(handle, 0, count, scratch.data());
+    guard.close();
+    std::vector<double> out(flat_size(n, v), 0.0);
+    place_by_table(scratch.data(), n, v, table, out, "read_deflt");
+    return out;
+}
+
+std::vector<double> read_incr_deflt(std::int32_t n, std::int32_t v, std::int32_t load_case, const char *job)
+{
+    if (run_context.inline_job)
+        stop_with_error("inline not yet supported, 'read_deflt'");
+    std::string path;
+    make_incr_filename(path, job, load_case, "DEFLT", run_context.data_version);
+    StreamReader file(path, "read_incr_deflt");
+    std::vector<double> out(flat_size(n, v), 0.0);   // from element 0, one spare at the end
+    file.float64s(out.data(), static_cast<std::int64_t>(n) * v);
+    file.close();
+    return out;
+}
+
+std::vector<std::int32_t> read_renumbered_nodes(const char *job, std::int32_t n, std::int32_t version)
+{
+    std::vector<std::int32_t> table(static_cast<std::size_t>(n > 0 ? n : 0) + 1, 0);
+    for (std::int32_t k = 1; k <= n; ++k)
+        table[k] = k;   // the identity unless a table is stored
+    if (run_context.inline_job) {
+        const std::int64_t stored = run_context.memjob[memjob_slot::rem_count];
+        if (stored == 0)
+            return table;
+        if (stored < n)   // rule: the stored table covers every node
+            stop_with_error_named("Unexpected maxnode error in inline job", "read_renumbered_nodes");
+        const std::int32_t *rem = memjob_pointer<const std::int32_t>(run_context.memjob, memjob_slot::rem);
+        for (std::int32_t k = 1; k <= n; ++k)
+            table[k] = rem[k];
+        return table;
+    }
+    if (version == 2) {
+        const std::string path = input_file(job, "REM", version);
+        std::FILE *stream = std::fopen(path.c_str(), "rb");
+        if (!stream)   // no stored table: the identity
+            return table;
+        StreamReader file(stream, path, "read_renumbered_nodes");
+        for (std::int32_t k = 1; k <= n; ++k)
+            table[k] = file.uint16();
+        file.close();
+        return table;
+    }
+    return ReadRenumberedNodes(job, version, n);
+}
+
+void write_renumbered_nodes(const char *job, const std::vector<std::int32_t> &table, std::int32_t n,
+                            std::int32_t version)
+{
+    if (run_context.inline_job) {
+        std::int64_t *slots = run_context.memjob;
+        if (slots[memjob_slot::rem_count] != 0 && slots[memjob_slot::rem] != 0)
+            private_free(memjob_pointer<void>(slots, memjob_slot::rem));
+        auto *stored = static_cast<std::int32_t *>(private_calloc(static_cast<std::int64_t>(n) + 1, 4));
+        for (std::int32_t k = 1; k <= n; ++k)
+            stored[k] = table[k];
+        memjob_set_pointer(slots, memjob_slot::rem, stored);
+        slots[memjob_slot::rem_count] = n;
+        return;
+    }
+    if (version == 2)
+        stop_with_error_named("Function not possible with data version 2", "write_renumbered_nodes");
+    WriteRenumberedNodes(job, version, n, table);
+}
+
+// ---------------------------------------------------------------- version-3 readers and writers
+
+std::vector<NodeTriple> ReadOrigCoorVector(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n)
+{
+    const std::vector<double> flat =
+        read_headed_coordinates(input_file(job, "CR", version), dim, n, "ReadOrigCoorVector", true);
+    std::vector<NodeTriple> triples(static_cast<std::size_t>(n > 0 ? n : 0) + 1, NodeTriple{0.0, 0.0, 0.0});
+    for (std::int32_t k = 1; k <= n; ++k)
+        for (std::int32_t c = 0; c < dim; ++c)
+            triples[k][c] = flat[static_cast<std::size_t>(k - 1) * dim + 1 + c];
+    return triples;
+}
+
+std::vector<double> ReadOrigCoors(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n)
+{
+    return read_headed_coordinates(input_file(job, "CR", version), dim, n, "ReadOrigCoors", false);
+}
+
+std::vector<double> ReadRenumCoors(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n,
+                                   const std::vector<std::int32_t> &table)
+{
+    return renumber(read_headed_coordinates(input_file(job, "CR", version), dim, n, "ReadRenumCoors", false), n, dim,
+                    table, "ReadRenumCoors");
+}
+
+std::vector<double> ReadRenumCoorsEx(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n,
+                                     const std::vector<std::int32_t> &table, std::int32_t load_case,
+                                     std::int32_t kind)
+{
+    std::string path;
+    switch (kind) {
+    case 11:
+    case 21:
+    case 41:
+    case 51:
+        path = input_file(job, "CR", version);
+        break;
+    case 31:
+        make_linbresult_filename(path, job, load_case, "COORT", version);
+        break;
+    case 61:
+    case 71:
+    case 81:
+        // The incremental procedures write this COORT headerless; read it as they write it.
+        return read_incr_coort(table, n, dim, load_case, job);
+    default:
+        stop_with_error_named("unexpected error", "ReadRenumCoorsEx");
+    }
+    return renumber(read_headed_coordinates(path, dim, n, "ReadRenumCoorsEx", false), n, dim, table,
+                    "ReadRenumCoorsEx");
+}
+
+int WriteOrigCoorVectorEx(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n,
+                          const std::vector<NodeTriple> &triples, std::int32_t load_case, const char *key,
+                          std::int32_t kind)
+{
+    if (kind != 31)
+        stop_with_error_named("unexpected error", "WriteOrigCoorVectorEx");
+    std::string path;
+    make_linbresult_filename(path, job, load_case, key, version);
+    HeadedWriter file(path, version, content_type::CR, "WriteOrigCoorVectorEx");
+    file.int32(dim);
+    file.int32(n);
+    for (std::int32_t k = 1; k <= n; ++k)
+        file.float64s(triples[k].data(), dim);
+    file.close();
+    return 0;
+}
+
+std::vector<std::int32_t> ReadRenumberedNodes(const char *job, std::int32_t version, std::int32_t n)
+{
+    std::vector<std::int32_t> table(static_cast<std::size_t>(n > 0 ? n : 0) + 1, 0);
+    const std::string path = input_file(job, "REM", version);
+    if (TestOpenFile(path) != 0) {   // no stored table: the identity
+        for (std::int32_t k = 1; k <= n; ++k)
+            table[k] = k;
+        return table;
+    }
+    HeadedReader file(path, content_type::REM, "ReadRenumberedNodes");
+    if (file.int32() != n)   // rule: one entry per node
+        file.fail("Unexpected maxnode error in file '%s'");
+    for (std::int32_t k = 1; k <= n; ++k)
+        table[k] = file.int32();
+    file.close();
+    return table;
+}
+
+int WriteRenumberedNodes(const char *job, std::int32_t version, std::int32_t n, const std::vector<std::int32_t> &table)
+{
+    HeadedWriter file(input_file(job, "REM", version), version, content_type::REM, "WriteRenumberedNodes");
+    file.int32(n);
+    for (std::int32_t k = 1; k <= n; ++k)
+        file.int32(table[k]);
+    file.close();
+    return 0;
+}
