@@ -1,0 +1,27 @@
+// solver/frame/slot_file_io.h — small helpers of the result and work file
+// readers and writers on top of the handle layer: exact transfers that
+// answer true or false, absolute positioning, the reservation of a slot
+// file's body, the file's size, and the stop that closes the file first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/file_layer.h"
+
+// Exactly bytes at the current position; false on a short transfer.
+bool slot_read(FileHandle handle, void *buffer, std::int64_t bytes);
+bool slot_write(FileHandle handle, const void *buffer, std::int64_t bytes);
+
+// Moves to an absolute byte offset; false when that fails or offset < 0.
+bool slot_seek(FileHandle handle, std::int64_t offset);
+
+// Sets the end of the file at the byte offset end (extended bytes read as
+// zeros) and positions the file there; false when that fails or end < 0.
+bool slot_set_end(FileHandle handle, std::int64_t end);
+
+// Length of the open file in bytes, or -1.
+std::int64_t slot_file_size(FileHandle handle);
+
+// Closes the file, then stops the run with text named routine.
+[[noreturn]] void stop_closing(HandleGuard &file, const std::string &text, const char *routine);
