@@ -17,6 +17,7 @@
 // leaves neither a raised high-water mark nor a slot of zeros behind.
 #include "solver/frame/node_result_files.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -215,9 +216,9 @@ int init_node_file(const NodeFamily &family, const char *job, std::int32_t data_
     }
 
     // -- reserve the slots --
-    const std::int64_t end = kFieldsEnd + 10 * static_cast<std::int64_t>(n) +
-                             static_cast<std::int64_t>(max_loadcases) * 24 * n;
-    if (max_loadcases < 0 || !slot_set_end(file.fd, end))
+    const std::int64_t slots = slot_product(max_loadcases, 24, n);
+    const std::int64_t lists_end = kFieldsEnd + 10 * static_cast<std::int64_t>(n);
+    if (slots < 0 || slots > INT64_MAX - lists_end || !slot_set_end(file.fd, lists_end + slots))
         stop_closing(file, with_path(family.create_error, path), routine);
     file.close();
     return 0;

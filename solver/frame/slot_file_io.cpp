@@ -30,6 +30,16 @@ bool slot_set_end(FileHandle handle, std::int64_t end)
     return end >= 0 && ::ftruncate(handle, static_cast<off_t>(end)) == 0 && slot_seek(handle, end);
 }
 
+std::int64_t slot_product(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d)
+{
+    if (a < 0 || b < 0 || c < 0 || d < 0)
+        return -1;
+    std::int64_t p = 0;
+    if (__builtin_mul_overflow(a, b, &p) || __builtin_mul_overflow(p, c, &p) || __builtin_mul_overflow(p, d, &p))
+        return -1;
+    return p;
+}
+
 std::int64_t slot_file_size(FileHandle handle)
 {
     struct stat st;

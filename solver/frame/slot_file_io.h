@@ -20,6 +20,10 @@ bool slot_seek(FileHandle handle, std::int64_t offset);
 // zeros) and positions the file there; false when that fails or end < 0.
 bool slot_set_end(FileHandle handle, std::int64_t end);
 
+// a x b x c x d in 64 bits, or -1 when a factor is negative or the product
+// does not fit (a reservation no file could hold).
+std::int64_t slot_product(std::int64_t a, std::int64_t b, std::int64_t c = 1, std::int64_t d = 1);
+
 // Length of the open file in bytes, or -1.
 std::int64_t slot_file_size(FileHandle handle);
 

@@ -19,6 +19,7 @@
 // they differ in keys, content types, size table and messages.
 #include "solver/frame/stress_files.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -191,8 +192,8 @@ int init_slot_file(const SlotFamily &family, const char *job, std::int32_t data_
 
     // -- reserve every slot: the file ends after the last block --
     const std::int64_t body_start = kFileHeaderSize + 4 + static_cast<std::int64_t>(name_len) + kFieldBytes;
-    const std::int64_t body = static_cast<std::int64_t>(max_loadcases) * element_count * entries * 4;
-    if (max_loadcases < 0 || element_count < 0 || !slot_set_end(file.fd, body_start + body))
+    const std::int64_t body = slot_product(max_loadcases, element_count, entries, 4);
+    if (body < 0 || body > INT64_MAX - body_start || !slot_set_end(file.fd, body_start + body))
         stop_closing(file, formatted_path(create_msg, path), family.init_routine);
     file.close();
     return 0;

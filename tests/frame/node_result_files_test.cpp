@@ -273,6 +273,8 @@ TEST_F(NodeResultFiles, KindsKeysAndContentTypes)
               "Error creating empty reactions file '' 'InitReactionFile'");
     EXPECT_EQ(stop_message([&] { InitDeflectionFile(job(), 3, 9, 0, 1, count_of(recs), recs.data()); }),
               "Error creating empty deflections file '' 'InitDeflectionFile'");
+    EXPECT_EQ(stop_message([&] { InitReactionFile(job(), 3, 11, 0, -1, count_of(recs), recs.data()); }),
+              "Error creating empty reactions file '" + file("results/prd_reac") + "' 'InitReactionFile'");
     EXPECT_EQ(stop_message([&] { WriteCompactReactions(job(), 3, 7, 0, 1, count_of(recs), recs.data()); }),
               "Error writing reactions file '' 'WriteCompactReactions'");
     std::int32_t count = 0;

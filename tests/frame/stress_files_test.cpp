@@ -196,6 +196,11 @@ TEST_F(StressFiles, FolderKindsKeysAndContentTypes)
     EXPECT_EQ(stop_message([&] { InitStressFile(job(), 3, 7, "2DTRUSS", 2, 3, 3, 1, 1); }),
               "Unexpected error 'InitStresses'");
     EXPECT_EQ(stop_message([&] { read(1, "2DTRUSS", 7, 2, 3, 3); }), "unexpected error, adapt function call 'ReadStresses'");
+    // a reservation no file can hold
+    EXPECT_EQ(stop_message([&] { InitStressFile(job(), 3, 7, "3DSOL20", 0x7FFFFFFF, 1, 0, 0, 0x7FFFFFFF); }),
+              "Error creating empty stress file '" + file("results/str7") + "' 'InitStressFile'");
+    EXPECT_EQ(stop_message([&] { InitGeforceFile(job(), 3, 7, "3DSH4", 2, 1, 0, 0, -1); }),
+              "Error creating empty geforce file '" + file("results/gef7") + "' 'InitGeforceFile'");
 }
 
 TEST_F(StressFiles, DataVersionTwoUsesTheSameHeadedForm)
