@@ -282,6 +282,22 @@ TEST_F(NodeResultFiles, KindsKeysAndContentTypes)
               "Error reading deflections file '' 'ReadCompactDeflections'");
 }
 
+TEST_F(NodeResultFiles, DataVersionTwoUsesTheSameHeadedForm)
+{
+    run_context.data_version = 2;
+    const auto recs = three_nodes(0);
+    InitReactionFile(job(), 2, 13, 1, 2, count_of(recs), recs.data());
+    WriteCompactReactions(job(), 2, 13, 1, 2, count_of(recs), recs.data());
+    const auto b = bytes_of("linbresults/loadcase1/prd_reac");
+    ASSERT_EQ(b.size(), 43u + 30 + 2 * 72);
+    EXPECT_EQ(get_le_int32(&b[11]), 2);
+    EXPECT_EQ(get_le_int32(&b[15]), 2021);
+    EXPECT_FLOAT_EQ(get_le_float(&b[145]), 30.0f);   // slot 2, node 3, ux
+    EXPECT_EQ(stop_message([&] { WriteCompactReactions(job(), 3, 13, 1, 1, count_of(recs), recs.data()); }),
+              "wrong DataVersion (2 instead of 3) in file '" + file("linbresults/loadcase1/prd_reac") +
+                  "' 'ReadAndCheckFileHeader'");
+}
+
 TEST_F(NodeResultFiles, KindOneReaderOpensTheWritersFile)
 {
     const auto recs = three_nodes(0);

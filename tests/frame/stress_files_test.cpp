@@ -203,6 +203,21 @@ TEST_F(StressFiles, FolderKindsKeysAndContentTypes)
               "Error creating empty geforce file '" + file("results/gef7") + "' 'InitGeforceFile'");
 }
 
+TEST_F(StressFiles, TruncatedBodyIsAReadError)
+{
+    InitStressFile(job(), 3, 12, "3DSH4", 10, 1, 0, 0, 4);
+    const auto v = block(850, 1.0f);
+    WriteStresses(job(), 3, 12, "3DSH4", 10, 1, 0, 0, 4, 850, v.data());
+    auto b = bytes_of("results/str12");
+    b.resize(b.size() - 4);
+    write_bytes("results/str12", b);
+    EXPECT_EQ(read(3).size(), 851u);
+    EXPECT_EQ(stop_message([&] { read(4); }), "Error reading file '" + file("results/str12") + "' 'ReadStresses'");
+    b.resize(50);   // inside the seven fields
+    write_bytes("results/str12", b);
+    EXPECT_EQ(stop_message([&] { read(1); }), "Error reading file '" + file("results/str12") + "' 'ReadStresses'");
+}
+
 TEST_F(StressFiles, DataVersionTwoUsesTheSameHeadedForm)
 {
     run_context.data_version = 2;
