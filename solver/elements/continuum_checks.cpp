@@ -1,0 +1,39 @@
+// solver/elements/continuum_checks.cpp — material and Jacobian stops of the
+// continuum elements (see continuum_checks.h).
+#include "solver/elements/continuum_checks.h"
+
+#include <cstdio>
+#include <string>
+
+#include "solver/elements/solid_kernels.h"
+#include "solver/frame/messages.h"
+
+void check_elastic_material(ElasticLaw law, double E, double nu, std::int32_t group,
+                            std::int32_t material, const char *routine)
+{
+    const double nu_max = law == ElasticLaw::plane_stress ? 1.0 : 0.5;
+    // rule: E > 0 and -1 < nu < nu_max, written so that NaN fails
+    if (E > 0.0 && nu > -1.0 && nu < nu_max)
+        return;
+    char text[200];
+    std::snprintf(text, sizeof text, "material %d of group %d cannot be used: E=%g, nu=%g",
+                  static_cast<int>(material), static_cast<int>(group), E, nu);
+    stop_with_error_named(text, routine);
+}
+
+void stop_zero_jacobian(std::int32_t group, std::int32_t element, const char *routine)
+{
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Jacobian determinant 0 at an integration point, group %d, element %d",
+                  static_cast<int>(group), static_cast<int>(element));
+    stop_with_error_named(text, routine);
+}
+
+void element_solid_factors(const element_record &rec, const double *MP, const char *routine,
+                           double *ca, double *cb, double *c)
+{
+    check_elastic_material(ElasticLaw::plane_strain, MP[0], MP[1], rec.group(), rec.material(),
+                           routine);
+    solid_material_factors(MP[0], MP[1], ca, cb, c);
+}

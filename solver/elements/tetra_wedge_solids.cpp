@@ -1,0 +1,155 @@
+// solver/elements/tetra_wedge_solids.cpp — 3DSOL4 and 3DSOL6: stiffness,
+// point kernels and lumped masses.
+//
+// Both evaluate the global derivatives with derivations_3DSOL and add the
+// node-pair blocks of B^T C B with form_Bt_C_B__3DSOL, so they share one
+// formula with the quadratic solids.  The tetrahedron has a constant
+// Jacobian (one point, weight 1/6); the wedge runs 2 x 4 points, zeta outer
+// (+ first), the four triangle points inner.
+#include "solver/elements/tetra_wedge_solids.h"
+
+#include <cmath>
+
+#include "solver/elements/continuum_checks.h"
+#include "solver/elements/plane_elements.h"
+#include "solver/elements/solid_kernels.h"
+
+namespace {
+
+// Natural derivatives of the tetrahedron (constant).
+constexpr double kTetDxi[5] = {0.0, -1.0, 1.0, 0.0, 0.0};
+constexpr double kTetDeta[5] = {0.0, -1.0, 0.0, 1.0, 0.0};
+constexpr double kTetDzeta[5] = {0.0, -1.0, 0.0, 0.0, 1.0};
+
+// Shape functions and natural derivatives of the wedge at (L1, L2, zeta).
+void wedge6_shape(double L1, double L2, double zeta, double *N, double *dL1, double *dL2,
+                  double *dz)
+{
+    const double L3 = 1.0 - L1 - L2;
+    const double lo = (1.0 - zeta) / 2.0, hi = (1.0 + zeta) / 2.0;
+    N[1] = L3 * lo; dL1[1] = -lo; dL2[1] = -lo; dz[1] = -L3 / 2.0;
+    N[2] = L1 * lo; dL1[2] = lo;  dL2[2] = 0.0; dz[2] = -L1 / 2.0;
+    N[3] = L2 * lo; dL1[3] = 0.0; dL2[3] = lo;  dz[3] = -L2 / 2.0;
+    N[4] = L3 * hi; dL1[4] = -hi; dL2[4] = -hi; dz[4] = L3 / 2.0;
+    N[5] = L1 * hi; dL1[5] = hi;  dL2[5] = 0.0; dz[5] = L1 / 2.0;
+    N[6] = L2 * hi; dL1[6] = 0.0; dL2[6] = hi;  dz[6] = L2 / 2.0;
+}
+
+// det J of the wedge at a point (no derivatives).
+double wedge6_det(double L1, double L2, double zeta, const double *x, const double *y,
+                  const double *z, double *N)
+{
+    double d1[7], d2[7], dz[7], det;
+    wedge6_shape(L1, L2, zeta, N, d1, d2, dz);
+    derivations_3DSOL(6, x, y, z, nullptr, nullptr, nullptr, d1, d2, dz, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, &det);
+    return det;
+}
+
+}  // namespace
+
+double form_stiffness_3DSOL4(double *K, const double *x, const double *y, const double *z,
+                             double ca, double cb, double c)
+{
+    double dx[5], dy[5], dz[5], det;
+    derivations_3DSOL(4, x, y, z, nullptr, nullptr, nullptr, kTetDxi, kTetDeta, kTetDzeta, dx, dy,
+                      dz, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, &det);
+    if (jacobian_vanishes(det))
+        return 0.0;
+    form_Bt_C_B__3DSOL(4, ca, cb, c, dx, dy, dz, kTetraStiffnessWeight * std::fabs(det), K);
+    return det;
+}
+
+double form_ip_stiffness_3DSOL6(double *K, double L1, double L2, double zeta, double weight,
+                                const double *x, const double *y, const double *z, double ca,
+                                double cb, double c)
+{
+    double N[7], d1[7], d2[7], d3[7], dx[7], dy[7], dz[7], det;
+    wedge6_shape(L1, L2, zeta, N, d1, d2, d3);
+    derivations_3DSOL(6, x, y, z, nullptr, nullptr, nullptr, d1, d2, d3, dx, dy, dz, nullptr,
+                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &det);
+    if (jacobian_vanishes(det))
+        return 0.0;
+    form_Bt_C_B__3DSOL(6, ca, cb, c, dx, dy, dz, weight * std::fabs(det), K);
+    return det;
+}
+
+void ma_3DSOL4(double *mass, const double *x, const double *y, const double *z, double rho)
+{
+    for (int k = 1; k <= 12; ++k)
+        mass[k] = 0.0;
+    double det;
+    derivations_3DSOL(4, x, y, z, nullptr, nullptr, nullptr, kTetDxi, kTetDeta, kTetDzeta, nullptr,
+                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, &det);
+    const double W = rho * kTetraMassWeight * std::fabs(det);
+    double total = 0.0;
+    for (const auto &pt : kTetraMassPoints) {
+        const double N[5] = {0.0, 1.0 - pt[0] - pt[1] - pt[2], pt[0], pt[1], pt[2]};
+        for (int i = 1; i <= 4; ++i)
+            for (int k = 0; k < 3; ++k)
+                mass[3 * i - 2 + k] += W * N[i] * N[i];
+        total += W;
+    }
+    scale_solid_mass(mass, 4, total);
+}
+
+void ma_3DSOL6(double *mass, const double *x, const double *y, const double *z, double rho)
+{
+    for (int k = 1; k <= 18; ++k)
+        mass[k] = 0.0;
+    double total = 0.0;
+    for (double zeta : {kGauss2Point, -kGauss2Point})
+        for (const auto &pt : kTriangle4) {
+            double N[7];
+            const double W = rho * pt[2] * std::fabs(wedge6_det(pt[0], pt[1], zeta, x, y, z, N));
+            for (int i = 1; i <= 6; ++i)
+                for (int k = 0; k < 3; ++k)
+                    mass[3 * i - 2 + k] += W * N[i] * N[i];
+            total += W;
+        }
+    scale_solid_mass(mass, 6, total);
+}
+
+packed_element_matrix lin_3DSOL4_stiffness(const element_record &rec, const double *MP)
+{
+    static const char *const routine = "lin_3DSOL4_stiffness";
+    // -- nodes, centring, material --
+    std::int32_t nodes[5];
+    double x[5], y[5], z[5];
+    for (int i = 1; i <= 4; ++i)
+        nodes[i] = rec.node(i);
+    gather_node_coordinates(rec, nodes, 4, x, y, z, routine);
+    centre_coordinates(x, y, z, 4);
+    double ca, cb, c;
+    element_solid_factors(rec, MP, routine, &ca, &cb, &c);
+    // -- the one exact point --
+    packed_element_matrix K = new_packed_element_matrix(12);
+    if (jacobian_vanishes(form_stiffness_3DSOL4(K.values(), x, y, z, ca, cb, c)))
+        stop_zero_jacobian(rec.group(), rec.element(), routine);
+    return K;
+}
+
+packed_element_matrix lin_3DSOL6_stiffness(const element_record &rec, const double *MP)
+{
+    static const char *const routine = "lin_3DSOL6_stiffness";
+    // -- nodes, centring, material --
+    std::int32_t nodes[7];
+    double x[7], y[7], z[7];
+    for (int i = 1; i <= 6; ++i)
+        nodes[i] = rec.node(i);
+    gather_node_coordinates(rec, nodes, 6, x, y, z, routine);
+    centre_coordinates(x, y, z, 6);
+    double ca, cb, c;
+    element_solid_factors(rec, MP, routine, &ca, &cb, &c);
+    // -- zeta outer (+ first), the four triangle points inner --
+    packed_element_matrix K = new_packed_element_matrix(18);
+    for (double zeta : {kGauss2Point, -kGauss2Point})
+        for (const auto &pt : kTriangle4)
+            if (jacobian_vanishes(form_ip_stiffness_3DSOL6(K.values(), pt[0], pt[1], zeta, pt[2], x,
+                                                           y, z, ca, cb, c)))
+                stop_zero_jacobian(rec.group(), rec.element(), routine);
+    return K;
+}
