@@ -301,7 +301,7 @@ packed_element_matrix lin_2DPS4_stiffness(const element_record &rec, const doubl
     // -- material factors once, then the 2 x 2 Gauss points --
     double *k = K.values();
     const double pts[2] = {kGauss2Point, -kGauss2Point};
-    double f1, f2, f3, D[6];
+    double f1 = 0.0, f2 = 0.0, f3 = 0.0, D[6] = {};
     switch (code) {
     case ET_2DPS4:
         plane_stress_factors(rec, MP, routine, &f1, &f2, &f3);

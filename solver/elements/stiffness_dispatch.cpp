@@ -8,7 +8,12 @@
 
 #include "solver/elements/beams.h"
 #include "solver/elements/element_types.h"
+#include "solver/elements/hexa_solids.h"
+#include "solver/elements/plane8_element.h"
+#include "solver/elements/plane_elements.h"
+#include "solver/elements/quadratic_solids.h"
 #include "solver/elements/shells.h"
+#include "solver/elements/tetra_wedge_solids.h"
 #include "solver/elements/trusses_springs.h"
 #include "solver/frame/messages.h"
 
@@ -28,6 +33,33 @@ packed_element_matrix form_lin_stiffness(std::int64_t ielem)
         return lin_3DSH3_stiffness(rec, material_values(rec, routine), geometric_values(rec, 3, routine));
     case ET_3DSH4:
         return lin_3DSH4_stiffness(rec, material_values(rec, routine), geometric_values(rec, 4, routine));
+    case ET_AXSOL3:
+    case ET_2DPN3:
+        return lin_2DPS3_stiffness(rec, material_values(rec, routine), nullptr);
+    case ET_2DPS3:
+        return lin_2DPS3_stiffness(rec, material_values(rec, routine), geometric_values(rec, 3, routine));
+    case ET_AXSOL4:
+    case ET_2DPN4:
+        return lin_2DPS4_stiffness(rec, material_values(rec, routine), nullptr);
+    case ET_2DPS4:
+    case ET_2DPSO4:
+        return lin_2DPS4_stiffness(rec, material_values(rec, routine), geometric_values(rec, 4, routine));
+    case ET_2DPS8:
+        return lin_2DPS8_stiffness(rec, material_values(rec, routine), geometric_values(rec, 8, routine));
+    case ET_3DSOL4:
+        return lin_3DSOL4_stiffness(rec, material_values(rec, routine));
+    case ET_3DSOL6:
+        return lin_3DSOL6_stiffness(rec, material_values(rec, routine));
+    case ET_3DSOL8:
+        if (hexa_takes_3DSOL8T(rec))
+            return lin_3DSOL8T_stiffness(rec, material_values(rec, routine));
+        return lin_3DSOL8_stiffness(rec, material_values(rec, routine));
+    case ET_3DSOL8T:
+        return lin_3DSOL8T_stiffness(rec, material_values(rec, routine));
+    case ET_3DSOL20:
+        return lin_3DSOL20_stiffness(rec, material_values(rec, routine), nullptr);
+    case ET_3DSOL15:
+        return lin_3DSOL15_stiffness(rec, material_values(rec, routine), nullptr);
     case ET_3DSPTRAN:
         return lin_3DSPTRAN_stiffness(rec, nullptr, geometric_values(rec, 17, routine));
     case ET_3DSPROT:
