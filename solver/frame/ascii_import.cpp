@@ -9,6 +9,7 @@
 // file format (50-character texts) are still enforced as wrong fields.
 #include "solver/frame/ascii_import.h"
 
+#include "common/file_names.h"
 #include "common/memory.h"
 #include "common/strings.h"
 #include "common/textfile.h"
@@ -556,6 +557,36 @@ std::vector<std::array<double, 3>> parse_ascii_displacements(const char *block, 
     }
     *highest = n;
     return table;
+}
+
+std::vector<std::array<double, 3>> read_ascii_displacements(std::int32_t *highest, int min_values, const char *job,
+                                                            const char *file_name, std::int32_t data_version,
+                                                            std::int32_t max_node)
+{
+    import_error_text.clear();
+    import_error_flag = 0;
+    auto fail = [&](const std::string &text) {
+        import_error_text = text;
+        import_error_flag = 1;
+        return std::vector<std::array<double, 3>>();
+    };
+    // the name comes from a text file written by people: a plain file name
+    // of the input folder only
+    const std::string name = file_name ? file_name : "";
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+        name.find("..") != std::string::npos)
+        return fail("invalid file name '" + name + "' for a displacement file");
+    std::string path;
+    make_nocheck_input_filename(path, job, name, data_version);
+    std::FILE *f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!f)
+        return fail("Cannot open " + path);
+    std::int64_t used = 0;
+    Line block(read_textfile_to_buffer(f, &used, 0));
+    if (!block)
+        return fail("data_read_error 'read_textfile_to_buffer'");   // the loader closed the stream
+    std::fclose(f);
+    return parse_ascii_displacements(block.get(), used, min_values, max_node, highest);
 }
 
 void make_doubleformat_excel(double value, std::string &text, int decimal_comma)

@@ -105,6 +105,17 @@ int get_import_linevals(const char *kind, const char *extra, const char *block, 
 std::vector<std::array<double, 3>> parse_ascii_displacements(const char *block, std::int64_t used, int min_values,
                                                              std::int32_t max_node, std::int32_t *highest);
 
+// The displacement table of the file named file_name in the job's input
+// folder (the name as written, e.g. an imperfection file of the
+// second-order control).  A name that is not a plain file name (empty, or
+// holding "/", "\\" or "..") fails with "invalid file name '%s' for a
+// displacement file"; a file that cannot be opened with "Cannot open %s".
+// Otherwise as parse_ascii_displacements.  On failure the table is empty and
+// import_error_text / import_error_flag tell why.
+std::vector<std::array<double, 3>> read_ascii_displacements(std::int32_t *highest, int min_values, const char *job,
+                                                            const char *file_name, std::int32_t data_version,
+                                                            std::int32_t max_node);
+
 // One float64 as a displacement-file number: "% 1.10E" with a two-digit
 // exponent; values below 1e-99 in magnitude give " 0.0000000000E+00"; with
 // decimal_comma every point becomes a comma.  Stops the run with "number
