@@ -11,6 +11,7 @@
 #include "common/error_routine.h"
 #include "common/file_names.h"
 #include "common/little_endian.h"
+#include "platform/message_sink.h"
 
 #include <cerrno>
 #include <cstring>
@@ -191,10 +192,11 @@ int WriteFileHeader(FileHandle handle, const std::string &path, std::int32_t dat
     errno = 0;
     std::int64_t n = handle_write_bytes(handle, h, kFileHeaderSize);
     if (n != kFileHeaderSize) {
-        // The write call itself failed on the magic: the message box of the
-        // original, here one line on standard error.
-        if (n < 11 && errno != 0)
-            std::fprintf(stderr, "error:%d\n", errno);
+        // The write call itself failed on the magic: a message box first.
+        if (n < 11 && errno != 0) {
+            std::string box = "error:" + std::to_string(errno);
+            platform_message_box(box.c_str());
+        }
         report(format_path_message("Error writing header of file '", path, "'"), "WriteFileHeader");
         return -1;
     }

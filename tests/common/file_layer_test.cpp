@@ -219,3 +219,27 @@ TEST(FileLayer, StreamBlocksAt64BitOffsets)
     EXPECT_EQ(ErrorCapture::last, "data read error 1 'readpart'");
     std::fclose(f);
 }
+
+TEST(FileLayer, JobWriterFilesInBothVersions)
+{
+    ErrorCapture capture;
+    TempFolder t;
+    for (int dv : {2, 3}) {
+        JobWriter w(t.path + "/job" + std::to_string(dv), dv);
+        FileBody body(dv);
+        body.i32(258).f64(1.0).str("AB");
+        std::string p = w.add_keyed_file("linbresults", "BASESTR", content_type::BASESTR, body, true, 2);
+        EXPECT_EQ(p, w.job + "/linbresults/loadcase2/BaseStr");
+        std::vector<unsigned char> got = read_file_bytes(p);
+        std::vector<unsigned char> be = {0, 0, 1, 2, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 'A', 'B'};
+        std::vector<unsigned char> le = {2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 2, 0, 0, 0, 'A', 'B'};
+        if (dv == 2) {
+            EXPECT_EQ(got, be);
+        } else {
+            ASSERT_EQ(got.size(), 23u + le.size());
+            EXPECT_EQ(std::vector<unsigned char>(got.begin() + 23, got.end()), le);
+            EXPECT_EQ(check(p, 3, content_type::BASESTR), "");
+        }
+    }
+    EXPECT_EQ(ErrorCapture::count, 0);
+}

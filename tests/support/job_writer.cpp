@@ -157,6 +157,43 @@ std::string JobWriter::add_input_file(const std::string &key, std::int32_t ct, c
     return add_file(path, ct, body);
 }
 
+std::string JobWriter::key_path(const std::string &folder, const std::string &key, std::int32_t lc) const
+{
+    std::string p;
+    const std::int32_t dv = data_version;
+    if (folder == "input")
+        make_input_filename(p, job, key, dv);
+    else if (folder == "results")
+        make_result_filename(p, job, key, dv);
+    else if (folder == "nlresults")
+        make_nlresult_filename(p, job, lc, key, dv);
+    else if (folder == "linbresults")
+        make_linbresult_filename(p, job, lc, key, dv);
+    else if (folder == "thres")
+        make_thresult_filename(p, job, key, dv);
+    else if (folder == "stiff")
+        make_stiff_filename(p, job, key, dv);
+    else if (folder == "thstiff")
+        make_thstiff_filename(p, job, key, dv);
+    else if (folder == "thincr")
+        make_thincr_filename(p, job, key, dv);
+    else if (folder == "incr")
+        make_incr_filename(p, job, lc, key, dv);
+    else if (folder == "tmp")
+        make_tmp_filename(p, job, key, dv);
+    else
+        ADD_FAILURE() << "no path builder for folder " << folder;
+    if (!p.empty())
+        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    return p;
+}
+
+std::string JobWriter::add_keyed_file(const std::string &folder, const std::string &key, std::int32_t ct,
+                                      const FileBody &body, bool headed, std::int32_t lc) const
+{
+    return add_file(key_path(folder, key, lc), ct, body, headed);
+}
+
 std::string JobWriter::add_file(const std::string &path, std::int32_t ct, const FileBody &body, bool headed) const
 {
     EXPECT_EQ(body.data_version(), data_version) << path;

@@ -82,6 +82,17 @@ struct JobWriter {
     // type first in version 3, then the body.  Returns the path.
     std::string add_input_file(const std::string &key, std::int32_t content_type, const FileBody &body) const;
 
+    // The path of key in a sub-folder of the job ("input", "results",
+    // "nlresults", "linbresults", "thres", "stiff", "thstiff", "thincr",
+    // "incr", "tmp"; load_case for the per-load-case folders), built by the
+    // system's path builder; the folder is made when missing.
+    std::string key_path(const std::string &folder, const std::string &key, std::int32_t load_case = 0) const;
+
+    // A file of key in that sub-folder: FileHeader (version 3 and headed) and
+    // the body.  Returns the path.
+    std::string add_keyed_file(const std::string &folder, const std::string &key, std::int32_t content_type,
+                               const FileBody &body, bool headed = true, std::int32_t load_case = 0) const;
+
     // The same at any path (built by the caller with a path builder); with
     // headed false no header is written in either version.
     std::string add_file(const std::string &path, std::int32_t content_type, const FileBody &body,
