@@ -9,6 +9,7 @@
 //   [](const char *job, std::int32_t lc) { run_nonlinear_loadcase(job, lc, 1, 1, 3); }
 #include "solver/frame/analysis_types.h"
 
+#include "solver/frame/global_variables.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
 
@@ -108,7 +109,8 @@ void dispatch_analysis(const char *job_name)
         call_driver(*row, job_name, solver_options.lc);
         return;
     }
-    GLV glv = run_context.glv;
+    GLV glv;
+    read_global_variables(job_name, glv, run_context.data_version);
     for (std::int32_t lc = 1; lc <= glv[7]; ++lc)
         call_driver(*row, job_name, lc);
 }
