@@ -44,7 +44,7 @@ int platform_open_exclusive(const char *path, FileAccess access, FileCreation cr
         errno = e;
         return -1;
     }
-    if (creation == FileCreation::create_always && ::ftruncate(fd, 0) != 0) {
+    if (creation == FileCreation::create_always && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
         int e = errno;
         ::close(fd);
         errno = e;

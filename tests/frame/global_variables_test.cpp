@@ -119,3 +119,20 @@ TEST(GlobalVariables, ShortAndDamagedFilesStop)
     GLV r;
     EXPECT_EQ(STOP_MESSAGE(read_global_variables(job, r, 2)), "can't open " + path + " 'fileopen'");
 }
+
+TEST(GlobalVariables, FailedWritesStop)
+{
+    if (!std::filesystem::is_character_file("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    SolverScope scope;
+    TempFolder t;
+    for (int dv : {2, 3}) {
+        JobWriter w(t.path + "/job" + std::to_string(dv), dv);
+        const std::string path = w.job + "/input/glv";
+        std::filesystem::create_symlink("/dev/full", path);   // every write: no space left
+        GLV g = sample();
+        std::string want = dv == 2 ? "Error writing file '" + path + "' 'write_global_variables'"
+                                   : "Error writing header of file '" + path + "' 'WriteFileHeader'";
+        EXPECT_EQ(STOP_MESSAGE(write_global_variables(w.job, g, dv)), want);
+    }
+}
