@@ -40,24 +40,19 @@ std::string model_input_path(const char *job, const char *key, std::int32_t vers
 HeadedReader::HeadedReader(const std::string &path, std::int32_t content_type, const char *routine)
     : path_(path), routine_(routine)
 {
-    handle_ = HandleOpenFile(path_, FileAccess::read, FileCreation::open_existing);
-    ReadAndCheckFileHeader(handle_, path_, run_context.data_version, content_type);
+    handle_.fd = HandleOpenFile(path_, FileAccess::read, FileCreation::open_existing);
+    ReadAndCheckFileHeader(handle_.fd, path_, run_context.data_version, content_type);
     struct stat st {};
-    file_size_ = ::fstat(handle_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+    file_size_ = ::fstat(handle_.fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
     consumed_ = kHeaderBytes;
     buffer_.resize(kBlock);
 }
 
-HeadedReader::~HeadedReader()
-{
-    close();
-}
+HeadedReader::~HeadedReader() = default;
 
 void HeadedReader::close()
 {
-    if (handle_ >= 0)
-        platform_close(handle_);
-    handle_ = -1;
+    handle_.close();
 }
 
 void HeadedReader::fail(const char *format)
@@ -78,7 +73,7 @@ void HeadedReader::fill()
     std::memmove(buffer_.data(), buffer_.data() + at_, end_ - at_);
     end_ -= at_;
     at_ = 0;
-    const std::int64_t got = handle_read_bytes(handle_, buffer_.data() + end_,
+    const std::int64_t got = handle_read_bytes(handle_.fd, buffer_.data() + end_,
                                                static_cast<std::int64_t>(buffer_.size() - end_));
     if (got > 0)
         end_ += static_cast<std::size_t>(got);
@@ -244,23 +239,18 @@ HeadedWriter::HeadedWriter(const std::string &path, std::int32_t version, std::i
                            const char *routine)
     : path_(path), routine_(routine)
 {
-    handle_ = HandleOpenFile(path_, FileAccess::read_write, FileCreation::create_always);
-    WriteFileHeader(handle_, path_, version, content_type);
+    handle_.fd = HandleOpenFile(path_, FileAccess::read_write, FileCreation::create_always);
+    WriteFileHeader(handle_.fd, path_, version, content_type);
     buffer_.reserve(kBlock);
 }
 
-HeadedWriter::~HeadedWriter()
-{
-    if (handle_ >= 0)
-        platform_close(handle_);
-}
+HeadedWriter::~HeadedWriter() = default;
 
 void HeadedWriter::flush()
 {
     const std::int64_t n = static_cast<std::int64_t>(buffer_.size());
-    if (n > 0 && handle_write_bytes(handle_, buffer_.data(), n) != n) {   // rule: every byte is written
-        platform_close(handle_);
-        handle_ = -1;
+    if (n > 0 && handle_write_bytes(handle_.fd, buffer_.data(), n) != n) {   // rule: every byte is written
+        handle_.close();
         stop_with_path("Error writing file '%s'", path_, routine_);
     }
     buffer_.clear();
@@ -297,8 +287,7 @@ void HeadedWriter::float64s(const double *data, std::int64_t n)
 void HeadedWriter::close()
 {
     flush();
-    platform_close(handle_);
-    handle_ = -1;
+    handle_.close();
 }
 
 // ---------------------------------------------------------------- stream writer

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "common/file_layer.h"
+
 // Path of a file key in the "input" folder of the job.
 std::string model_input_path(const char *job, const char *key, std::int32_t version);
 
@@ -49,7 +51,9 @@ public:
 
 private:
     void fill();
-    int handle_ = -1;
+    // A member guard, so that a stop inside the constructor (header check)
+    // still closes the file.
+    HandleGuard handle_{kNoHandle};
     std::string path_;
     const char *routine_;
     std::int64_t file_size_ = 0;
@@ -105,7 +109,7 @@ public:
 
 private:
     void flush();
-    int handle_ = -1;
+    HandleGuard handle_{kNoHandle};
     std::string path_;
     const char *routine_;
     std::vector<unsigned char> buffer_;
