@@ -73,10 +73,13 @@ bool write_check_file(const std::string &job_name, std::string &path, int &error
     return ok;
 }
 
-// What the entry does after the error exit: the message sink and the
-// console.
+// What the entry does after the error exit: the unit table, the message
+// sink and the console.
 std::int32_t failed_run()
 {
+    // The unit table of a run that failed after the job start is released
+    // here; the next call builds its own.
+    free_unit_systems();
     if (!solver_options.silentex)
         platform_message_box("Es sind Fehler aufgetreten");
     if (run_context.console_created == 1)

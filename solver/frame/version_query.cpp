@@ -48,8 +48,9 @@ char *get_version_string(const char *file_path, const char *key)
         }
     if (!translation || translation->size() < 8)
         return nullptr;
+    const std::string hex = translation->substr(0, 8);
     char *end = nullptr;
-    unsigned long both = std::strtoul(translation->substr(0, 8).c_str(), &end, 16);
+    unsigned long both = std::strtoul(hex.c_str(), &end, 16);
     if (!end || *end != '\0')
         return nullptr;
     char name[300];
