@@ -12,6 +12,7 @@
 #include "platform/module_path.h"
 #include "platform/system_info.h"
 #include "solver/frame/exports.h"
+#include "solver/frame/memjob.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +23,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kMemjobSlots = 219;   // 8-byte slots of the in-memory job block
 
 // The library beside the running executable; "" when the executable's own
 // path cannot be read.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <dlfcn.h>
 #include <string>
 #include <unistd.h>
@@ -136,6 +138,31 @@ TEST(VersionQuery, GetDllVersionOfTheLibrary)
     dlclose(lib);
 }
 
+TEST(VersionQuery, LongLibraryPathIsCutAt260Characters)
+{
+    // A copy of the library below a folder path of more than 260 characters.
+    std::string dir = testing::TempDir() + "version_query_" + std::to_string(getpid());
+    while (dir.size() < 300)
+        dir += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(dir);
+    std::string copy = dir + "/libsolvix.so";
+    std::filesystem::copy_file(std::string(TRAVO_BIN_DIR) + "/libsolvix.so", copy);
+    void *lib = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto get = reinterpret_cast<GetDllVersionEntry>(dlsym(lib, "GetDllVersion"));
+    ASSERT_NE(get, nullptr);
+    char out_path[261];
+    std::memset(out_path, 'x', sizeof out_path);
+    char version[100] = {};
+    EXPECT_EQ(get(out_path, version), 0);
+    char *real = realpath(copy.c_str(), nullptr);
+    EXPECT_EQ(std::string(out_path), std::string(real).substr(0, 260));
+    std::free(real);
+    EXPECT_STREQ(version, "17, 0, 0, 13");   // read from the whole path
+    dlclose(lib);
+    std::filesystem::remove_all(testing::TempDir() + "version_query_" + std::to_string(getpid()));
+}
+
 TEST(Entry, SecondCallStartsFromFreshState)
 {
     // A failing call with options set, then one that fails at once: the
@@ -152,6 +179,12 @@ TEST(Entry, SecondCallStartsFromFreshState)
     EXPECT_EQ(solver_options.solver_flag, 0);
     EXPECT_EQ(run_context.inline_job, 0);
     EXPECT_EQ(run_context.console_out, nullptr);
+
+    // "-nocon" counts also as the program path.
+    const char *third[] = {"-nocon", "-silentex", "-a7"};
+    EXPECT_EQ(solvix_entry(3, const_cast<char **>(third), nullptr), -1);
+    EXPECT_EQ(run_context.console_out, nullptr);
+    EXPECT_EQ(run_context.console_in, nullptr);
     set_error_routine(nullptr);
     set_job_file_error_marker(nullptr);
 }

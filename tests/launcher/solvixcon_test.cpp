@@ -285,6 +285,14 @@ TEST(Solvixcon, CheckFileThatCannotBeWrittenFailsTheRun)
     EXPECT_EQ(jf.find("state=finished"), std::string::npos) << jf;
 }
 
+TEST(Solvixcon, DebugWritesThePriorityIntoTheLog)
+{
+    FrameJob job;
+    ProgramRun r = run({"-j", job.job(), "-a1001", "-nw", "-debug"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file_text(tmp_file(job.job(), "RUNLOG.TXT")), "Job " + job.job() + " started\npriority:3\n");
+}
+
 TEST(Solvixcon, CheckFileWithARunLogElsewhere)
 {
     FrameJob job;
