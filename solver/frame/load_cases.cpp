@@ -21,6 +21,7 @@
 #include "solver/frame/load_cases.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -155,6 +156,7 @@ std::vector<FaceLoadRecord> read_face_headed(const std::string &path, std::int32
 void place_temperatures(const std::vector<double> &values, std::int32_t n, const std::vector<std::int32_t> &table,
                         std::vector<double> &out, const char *routine)
 {
+    assert(static_cast<std::int64_t>(table.size()) > n);   // callers pass a table of n + 1 entries
     const std::int64_t m = static_cast<std::int64_t>(values.size()) - 1;
     for (std::int32_t k = 1; k <= n && k <= m; ++k) {
         const std::int32_t at = table[k];

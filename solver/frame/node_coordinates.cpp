@@ -13,11 +13,13 @@
 //   COORT/DEFLT of "incr", DEFLT/DEFLLINSTRUCT: n*v float64 big-endian, no header
 #include "solver/frame/node_coordinates.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "common/memory.h"
+#include "platform/message_sink.h"
 #include "common/file_layer.h"
 #include "common/file_names.h"
 #include "solver/frame/memjob.h"
@@ -41,6 +43,7 @@ const NodeTriple *inline_coordinates()
 void place_by_table(const double *src, std::int32_t n, std::int32_t width, const std::vector<std::int32_t> &table,
                     std::vector<double> &out, const char *routine)
 {
+    assert(static_cast<std::int64_t>(table.size()) > n);   // callers pass a table of n + 1 entries
     for (std::int32_t k = 1; k <= n; ++k) {
         const std::int32_t m = table[k];
         if (m <= 0)   // node outside the model
@@ -73,9 +76,9 @@ std::vector<double> read_headed_coordinates(const std::string &path, std::int32_
     const std::int32_t stored = file.int32();
     if (stored < n) {   // rule: the file covers every node up to n
         if (show_counts) {
-            // The message box of the original; here one line on standard error.
-            std::fprintf(stderr, "HelpNumOfNodes:%d  NumOfNodes:%d\n", stored, n);
-            std::fflush(stderr);
+            char counts[64];
+            std::snprintf(counts, sizeof counts, "HelpNumOfNodes:%d  NumOfNodes:%d", stored, n);
+            platform_message_box(counts);
         }
         file.fail("Not enough coor data in file '%s'");
     }

@@ -15,6 +15,7 @@
 #include "solver/frame/thermal_loads.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 
 #include "common/file_layer.h"
@@ -127,6 +128,7 @@ std::vector<NodeScalarRecord> read_fluid_records(const std::string &path, std::i
 std::vector<double> place_fluid_temps(const std::vector<NodeScalarRecord> &list, std::int32_t n,
                                       const std::vector<std::int32_t> &table, const char *routine)
 {
+    assert(static_cast<std::int64_t>(table.size()) > n);   // callers pass a table of n + 1 entries
     std::vector<double> out(static_cast<std::size_t>(n > 0 ? n : 0) + 1, kNoValue);
     for (std::size_t i = 1; i < list.size(); ++i) {
         const std::int32_t node = list[i].node;

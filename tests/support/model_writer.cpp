@@ -334,6 +334,14 @@ InlineModel::InlineModel(const TestModel &m)
         }
     for (std::size_t lc = 1; lc <= nlc; ++lc)
         line_table[lc] = line_records[lc].data();
+    nmass.assign((static_cast<std::size_t>(n) + 1) * 4, 0.0);
+    for (std::size_t i = 1; i < m.nmass.size(); ++i) {
+        const NodalMassRecord &r = m.nmass[i];
+        if (r.node < 1 || r.node > n)
+            continue;
+        nmass[static_cast<std::size_t>(r.node) * 4] = r.mass;
+        std::copy(r.inertia, r.inertia + 3, nmass.begin() + static_cast<std::ptrdiff_t>(r.node) * 4 + 1);
+    }
 }
 
 void InlineModel::place(std::int64_t *memjob) const
@@ -355,4 +363,6 @@ void InlineModel::place(std::int64_t *memjob) const
     memjob_set_pointer(memjob, slot::line, line_table.data());
     memjob_set_pointer(memjob, slot::sup, sup.data());
     memjob_set_pointer(memjob, slot::cr, coords.data());
+    memjob[slot::nmass_nodes] = static_cast<std::int64_t>(coords.empty() ? 0 : coords.size() - 1);
+    memjob_set_pointer(memjob, slot::nmass, nmass.data());
 }

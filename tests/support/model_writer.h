@@ -80,7 +80,8 @@ void write_model_files(const JobWriter &job, const TestModel &m);
 // address it places in the block's slots; must outlive the inline run.
 struct InlineModel {
     explicit InlineModel(const TestModel &m);
-    // Places the model's arrays in slots 153 to 180 of the block.
+    // Places the model's arrays in slots 153 to 180 of the block (the
+    // renumbering table is left to write_renumbered_nodes).
     void place(std::int64_t *memjob) const;
 
     std::vector<unsigned char> group_table;                // entries of 80 bytes, 1-based
@@ -97,4 +98,5 @@ struct InlineModel {
     std::vector<const FaceLoadRecord *> line_table;
     std::vector<SuppressionRecord> sup;
     std::vector<NodeTriple> coords;
+    std::vector<double> nmass;                             // 4 per node, 1-based by node (slots 175, 176)
 };
