@@ -1,0 +1,156 @@
+// solver/equations/extended_sums.cpp — the portable path of the
+// extended-precision dot products, the long double reference and the
+// choice of the instruction set at run time.
+//
+// The portable lanes are plain arrays of eight doubles with std::fma, so
+// that a machine without AVX2 gets the very bits the vector paths give.
+// The choice is made once (first call) from the processor's features.
+#include "solver/equations/extended_sums.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+#include "solver/equations/extended_sums_impl.h"
+
+struct PortableV {
+    double v[8];
+    static PortableV zero() { return PortableV{{0, 0, 0, 0, 0, 0, 0, 0}}; }
+    static PortableV load(const double *p)
+    {
+        PortableV r;
+        for (int l = 0; l < 8; ++l)
+            r.v[l] = p[l];
+        return r;
+    }
+    static PortableV load_tail(const double *p, int k)
+    {
+        PortableV r = zero();
+        for (int l = 0; l < k; ++l)
+            r.v[l] = p[l];
+        return r;
+    }
+    static PortableV load_rev(const double *p)
+    {
+        PortableV r;
+        for (int l = 0; l < 8; ++l)
+            r.v[l] = p[-l];
+        return r;
+    }
+    static PortableV load_rev_tail(const double *p, int k)
+    {
+        PortableV r = zero();
+        for (int l = 0; l < k; ++l)
+            r.v[l] = p[-l];
+        return r;
+    }
+#define TRAVO_LANEWISE(name, expr)                                                                            \
+    static PortableV name(const PortableV &a, const PortableV &b)                                             \
+    {                                                                                                         \
+        PortableV r;                                                                                          \
+        for (int l = 0; l < 8; ++l)                                                                           \
+            r.v[l] = expr;                                                                                    \
+        return r;                                                                                             \
+    }
+    TRAVO_LANEWISE(add, a.v[l] + b.v[l])
+    TRAVO_LANEWISE(sub, a.v[l] - b.v[l])
+    TRAVO_LANEWISE(mul, a.v[l] * b.v[l])
+#undef TRAVO_LANEWISE
+    static PortableV fms(const PortableV &a, const PortableV &b, const PortableV &p)
+    {
+        PortableV r;
+        for (int l = 0; l < 8; ++l)
+            r.v[l] = std::fma(a.v[l], b.v[l], -p.v[l]);
+        return r;
+    }
+    void store(double *out) const
+    {
+        for (int l = 0; l < 8; ++l)
+            out[l] = v[l];
+    }
+};
+
+enum class Kernel { unknown, portable, avx2, avx512 };
+Kernel chosen = Kernel::unknown;
+bool portable_forced = false;
+
+Kernel kernel()
+{
+    if (portable_forced)
+        return Kernel::portable;
+    if (chosen == Kernel::unknown) {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f"))
+            chosen = Kernel::avx512;
+        else if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            chosen = Kernel::avx2;
+        else
+            chosen = Kernel::portable;
+    }
+    return chosen;
+}
+
+} // namespace
+
+// The vector paths (extended_sums_avx2.cpp, extended_sums_avx512.cpp).
+double xdot_sub_avx2(double a, const double *x, const double *y, std::int64_t len);
+double xdot_sub_reversed_avx2(double a, const double *x, const double *y, std::int64_t len);
+void xdot_sub4_avx2(const double a[4], const double *x, const double *const y[4], const std::int64_t len[4],
+                    double out[4]);
+double xdot_sub_avx512(double a, const double *x, const double *y, std::int64_t len);
+double xdot_sub_reversed_avx512(double a, const double *x, const double *y, std::int64_t len);
+void xdot_sub4_avx512(const double a[4], const double *x, const double *const y[4], const std::int64_t len[4],
+                      double out[4]);
+
+double xdot_sub(double a, const double *x, const double *y, std::int64_t len)
+{
+    switch (kernel()) {
+    case Kernel::avx512: return xdot_sub_avx512(a, x, y, len);
+    case Kernel::avx2: return xdot_sub_avx2(a, x, y, len);
+    default: return t_xdot_sub<PortableV>(a, x, y, len);
+    }
+}
+
+double xdot_sub_reversed(double a, const double *x, const double *y, std::int64_t len)
+{
+    switch (kernel()) {
+    case Kernel::avx512: return xdot_sub_reversed_avx512(a, x, y, len);
+    case Kernel::avx2: return xdot_sub_reversed_avx2(a, x, y, len);
+    default: return t_xdot_sub_reversed<PortableV>(a, x, y, len);
+    }
+}
+
+void xdot_sub4(const double a[4], const double *x, const double *const y[4], const std::int64_t len[4],
+               double out[4])
+{
+    switch (kernel()) {
+    case Kernel::avx512: xdot_sub4_avx512(a, x, y, len, out); return;
+    case Kernel::avx2: xdot_sub4_avx2(a, x, y, len, out); return;
+    default: t_xdot_sub4<PortableV>(a, x, y, len, out); return;
+    }
+}
+
+double ldot_sub(double a, const double *x, const double *y, std::int64_t len)
+{
+    long double s = 0.0L;
+    for (std::int64_t t = 0; t < len; ++t)
+        s += static_cast<long double>(x[t]) * static_cast<long double>(y[t]);
+    return static_cast<double>(static_cast<long double>(a) - s);
+}
+
+const char *xdot_kernel_name()
+{
+    switch (kernel()) {
+    case Kernel::avx512: return "avx512";
+    case Kernel::avx2: return "avx2";
+    default: return "portable";
+    }
+}
+
+bool xdot_force_portable(bool on)
+{
+    const bool before = portable_forced;
+    portable_forced = on;
+    return before;
+}

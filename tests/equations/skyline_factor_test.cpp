@@ -1,0 +1,237 @@
+// Skyline LDL^T and substitution against dense references; the factors and
+// solutions must not depend on the block budget or the kernel path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "support/error_capture.h"
+#include "skyline_test_matrix.h"
+#include "solver/equations/extended_sums.h"
+#include "solver/equations/skyline_factor.h"
+#include "solver/equations/skyline_substitution.h"
+#include "solver/frame/messages.h"
+#include "solver/frame/run_context.h"
+
+namespace {
+
+struct Factored {
+    std::vector<double> flat;
+    std::vector<double> pivots;
+    std::int32_t blocks = 0;
+};
+
+Factored factor(const SkylineTestMatrix &s, std::int64_t budget, bool sturm = false)
+{
+    Factored f;
+    f.flat = s.flat;
+    MemorySkylineStore store(f.flat);
+    const SkylineBlockTable blocks = make_skyline_blocks(s.kcols.data(), budget, s.n);
+    f.blocks = static_cast<std::int32_t>(blocks.size()) - 1;
+    SkylineFactorJob job;
+    job.kcols = s.kcols.data();
+    job.n = s.n;
+    job.sturm = sturm;
+    job.print_blocks = false;
+    PivotFailure failure;
+    EXPECT_EQ(factor_skyline_blocks(store, job, blocks, f.pivots, &failure), 0);
+    return f;
+}
+
+bool same_bits(const std::vector<double> &a, const std::vector<double> &b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST(SkylineFactor, FactorsReproduceTheMatrix)
+{
+    const SkylineTestMatrix s = make_skyline_test_matrix(60, 25, 7);
+    const Factored f = factor(s, 1 << 20);
+    ASSERT_EQ(f.blocks, 1);
+    // K = U^T D U, U unit upper with u(r, j) stored at the entries
+    auto u = [&](std::int32_t r, std::int32_t j) -> double {
+        if (r == j)
+            return 1.0;
+        const std::int32_t top = s.kcols[j] + j - s.kcols[j + 1] + 1;
+        if (r < top || r > j)
+            return 0.0;
+        return f.flat[static_cast<std::size_t>(s.kcols[j] - 1 + (j - r))];
+    };
+    double worst = 0.0;
+    for (std::int32_t i = 1; i <= s.n; ++i)
+        for (std::int32_t j = i; j <= s.n; ++j) {
+            double sum = 0.0;
+            for (std::int32_t k = 1; k <= i; ++k)
+                sum += u(k, i) * f.pivots[static_cast<std::size_t>(k)] * u(k, j);
+            worst = std::max(worst, std::fabs(sum - s.dense[static_cast<std::size_t>(i - 1) * s.n + (j - 1)]));
+        }
+    EXPECT_LT(worst, 1e-12);
+}
+
+TEST(SkylineFactor, BitwiseSameForEveryBudgetAndKernel)
+{
+    const SkylineTestMatrix s = make_skyline_test_matrix(300, 70, 11);
+    const Factored whole = factor(s, 1 << 22);
+    EXPECT_EQ(whole.blocks, 1);
+    for (std::int64_t budget : {50, 200, 777, 3000}) {
+        const Factored part = factor(s, budget);
+        EXPECT_GT(part.blocks, 1) << budget;
+        EXPECT_TRUE(same_bits(whole.flat, part.flat)) << "budget " << budget;
+        EXPECT_TRUE(same_bits(whole.pivots, part.pivots)) << "budget " << budget;
+    }
+    const bool before = xdot_force_portable(true);
+    const Factored portable = factor(s, 500);
+    xdot_force_portable(before);
+    EXPECT_TRUE(same_bits(whole.flat, portable.flat)) << "kernel " << xdot_kernel_name();
+}
+
+TEST(SkylineFactor, ColumnLongerThanBudgetFormsItsOwnBlock)
+{
+    SkylineTestMatrix s = make_skyline_test_matrix(40, 3, 5);
+    const SkylineBlockTable blocks = make_skyline_blocks(s.kcols.data(), 2, s.n);
+    for (std::size_t b = 1; b < blocks.size(); ++b) {
+        const SkylineBlock &blk = blocks[b];
+        if (blk.length > 2) {
+            EXPECT_EQ(blk.first, blk.last);
+        }
+        if (b > 1) {
+            EXPECT_EQ(blk.first, blocks[b - 1].last + 1);
+        }
+        EXPECT_LE(blocks[static_cast<std::size_t>(blk.coupled)].first, blk.top);
+        EXPECT_GE(blocks[static_cast<std::size_t>(blk.coupled)].last, blk.top);
+    }
+    EXPECT_TRUE(same_bits(factor(s, 2).flat, factor(s, 100000).flat));
+}
+
+TEST(SkylineFactor, NonPositivePivotIsReportedWithItsEquation)
+{
+    // [[1, 1], [1, 1]] plus a third, decoupled equation: pivot 2 is 0
+    SkylineTestMatrix s;
+    s.n = 3;
+    s.kcols = {0, 1, 2, 4, 5};
+    s.flat = {1.0, 1.0, 1.0, 4.0};
+    std::vector<double> pivots;
+    MemorySkylineStore store(s.flat);
+    SkylineFactorJob job{s.kcols.data(), 3, false, false};
+    PivotFailure failure;
+    EXPECT_EQ(factor_skyline_blocks(store, job, make_skyline_blocks(s.kcols.data(), 100, 3), pivots, &failure), -1);
+    EXPECT_EQ(failure.equation, 2);
+    EXPECT_EQ(failure.pivot, 0.0);
+}
+
+TEST(SkylineFactor, SturmModeCountsNegativePivots)
+{
+    // diag(1, 2, 3, 4, 5) - 3.5 I with a coupling: the inertia is kept, so
+    // three eigenvalues below the shift give three negative pivots
+    SkylineTestMatrix s;
+    s.n = 5;
+    s.kcols = {0, 1, 2, 4, 6, 8, 10};
+    s.flat = {1 - 3.5, 2 - 3.5, 0.1, 3 - 3.5, 0.1, 4 - 3.5, 0.1, 5 - 3.5, 0.1};
+    const Factored f = factor(s, 100, true);
+    int negative = 0;
+    for (std::int32_t j = 1; j <= 5; ++j)
+        negative += f.pivots[static_cast<std::size_t>(j)] < 0 ? 1 : 0;
+    EXPECT_EQ(negative, 3);
+}
+
+TEST(SkylineFactor, SturmModeStopsOnHugeMultiplier)
+{
+    SkylineTestMatrix s;
+    s.n = 2;
+    s.kcols = {0, 1, 2, 4};
+    s.flat = {1e-9, 1.0, 1.0};
+    std::vector<double> flat = s.flat;
+    MemorySkylineStore store(flat);
+    SkylineFactorJob job{s.kcols.data(), 2, true, false};
+    std::vector<double> pivots;
+    try {
+        factor_skyline_blocks(store, job, make_skyline_blocks(s.kcols.data(), 100, 2), pivots, nullptr);
+        FAIL() << "no stop";
+    } catch (const SolverStop &stop) {
+        EXPECT_EQ(stop.message, "Error in 'solution1' for STURM-check ------- multiplier too high");
+    }
+}
+
+TEST(SkylineSubstitution, SolvesSeveralVectorsForEveryBudget)
+{
+    const SkylineTestMatrix s = make_skyline_test_matrix(250, 40, 3);
+    const Factored f = factor(s, 400);
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> vd(-1, 1);
+    std::vector<double> x_true(static_cast<std::size_t>(s.n) + 1, 0.0);
+    for (std::int32_t i = 1; i <= s.n; ++i)
+        x_true[static_cast<std::size_t>(i)] = vd(rng);
+    const std::vector<double> b = dense_times(s, x_true);
+    std::vector<double> zero(static_cast<std::size_t>(s.n) + 1, 0.0);
+    std::vector<double> late(static_cast<std::size_t>(s.n) + 1, 0.0);
+    late[static_cast<std::size_t>(s.n)] = 1.0;   // a load on the last equation only
+
+    std::vector<std::vector<double>> reference;
+    for (std::int64_t memory : {0LL, 20000LL, 1LL << 24}) {
+        std::vector<std::vector<double>> v = {b, zero, late};
+        std::vector<double> factors = f.flat;
+        MemorySkylineStore store(factors);
+        MemoryVectorSlots slots(v);
+        MemoryPivotSource pivots(f.pivots);
+        substitute_skyline(store, slots, pivots, s.kcols.data(), s.n, 3, memory, false);
+        double worst = 0.0;
+        for (std::int32_t i = 1; i <= s.n; ++i) {
+            worst = std::max(worst, std::fabs(v[0][static_cast<std::size_t>(i)] - x_true[static_cast<std::size_t>(i)]));
+            EXPECT_EQ(v[1][static_cast<std::size_t>(i)], 0.0);
+        }
+        EXPECT_LT(worst, 1e-12);
+        const std::vector<double> back = dense_times(s, v[2]);
+        for (std::int32_t i = 1; i <= s.n; ++i)
+            EXPECT_NEAR(back[static_cast<std::size_t>(i)], late[static_cast<std::size_t>(i)], 1e-12);
+        if (reference.empty())
+            reference = v;
+        else
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(same_bits(reference[static_cast<std::size_t>(k)], v[static_cast<std::size_t>(k)]));
+    }
+}
+
+TEST(SkylineSubstitution, BlockSizeRaisesTooSmallBudget)
+{
+    std::int64_t memory = 0;
+    const std::int64_t size = solution_block_size(1000, 50000, &memory, 50);
+    EXPECT_GT(memory, 0);
+    EXPECT_GT(size, 0);
+    std::int64_t big = 1LL << 30;
+    solution_block_size(1000, 50000, &big, 50);
+    EXPECT_EQ(big, 1LL << 30);
+}
+
+TEST(ExtendedSums, MoreAccurateThanDoubleAndPathsAgree)
+{
+    // sum of products with heavy cancellation: exact value 1
+    std::vector<double> x, y;
+    for (int i = 0; i < 37; ++i) {
+        x.push_back(1e16 + i);
+        y.push_back(1.0);
+        x.push_back(-(1e16 + i));
+        y.push_back(1.0);
+    }
+    x.push_back(1.0);
+    y.push_back(1.0);
+    const std::int64_t len = static_cast<std::int64_t>(x.size());
+    EXPECT_EQ(xdot_sub(0.0, x.data(), y.data(), len), -1.0);
+    const double v = xdot_sub(0.5, x.data() + 3, y.data() + 1, len - 5);
+    const bool before = xdot_force_portable(true);
+    EXPECT_EQ(xdot_sub(0.5, x.data() + 3, y.data() + 1, len - 5), v);
+    xdot_force_portable(before);
+    // the four-column form gives the single sums bit by bit
+    const double a[4] = {1, 2, 3, 4};
+    const double *ys[4] = {y.data(), x.data(), y.data() + 2, x.data() + 5};
+    const std::int64_t lens[4] = {len, 30, 17, 3};
+    double out[4];
+    xdot_sub4(a, x.data(), ys, lens, out);
+    for (int q = 0; q < 4; ++q)
+        EXPECT_EQ(out[q], xdot_sub(a[q], x.data(), ys[q], lens[q]));
+    // reversed second factor
+    std::vector<double> r(y.rbegin(), y.rend());
+    EXPECT_EQ(xdot_sub_reversed(0.0, x.data(), r.data() + r.size() - 1, len), -1.0);
+}
+
+} // namespace
