@@ -60,7 +60,7 @@ void lump_plane3(double *m, const double *x, const double *y, const double *t, d
         const double N[4] = {0.0, 1.0 - pt[0] - pt[1], pt[0], pt[1]};
         double W = rho * area2 * pt[2];
         if (t != nullptr)
-            W *= N[1] * t[1] + N[2] * t[2] + N[3] * t[3];
+            W *= interpolate3(N[1], N[2], N[3], t);
         for (int i = 1; i <= 3; ++i) {
             m[2 * i - 1] += W * N[i] * N[i];
             m[2 * i] += W * N[i] * N[i];
@@ -190,7 +190,7 @@ double form_ip_stiffness_2DPS3(double *K, double p, double q, const double *x, c
     const double area2 = triangle_geometry(x, y, dx, dy);
     if (jacobian_vanishes(area2))
         return 0.0;
-    const double tp = (1.0 - p - q) * t[1] + p * t[2] + q * t[3];
+    const double tp = interpolate3(1.0 - p - q, p, q, t);
     add_plane_BtDB(K, 3, dx, dy, 1.0, nu, 0.0, 1.0, 0.0, g, w * tp * std::fabs(area2) * e);
     return area2;
 }

@@ -200,6 +200,26 @@ TEST(Plane4, OrthotropicElementFollowsItsFirstEdge)
     EXPECT_NEAR(packed_energy(K, ey), Q11 * eps * eps * t, 1e-12);    // along material axis 1
     EXPECT_NEAR(packed_energy(K, ex), Q22 * eps * eps * t, 1e-12);    // along material axis 2
     EXPECT_NEAR(packed_energy(K, gxy), Q66 * eps * eps * t, 1e-12);   // shear
+    // an oblique element (edge 1 -> 2 at 30 degrees): for a uniform strain
+    // u^T K u = t A e_m^T Q e_m with the strains e_m rotated to the material
+    // axes as a tensor (e1 = (c, s), e2 = (-s, c)), which fixes the signs of
+    // the coupling terms D13 and D23
+    const double c = std::cos(kPi / 6), s = std::sin(kPi / 6);
+    const std::vector<std::array<double, 2>> ob = {{{0.0, 0.0}}, {{2 * c, 2 * s}}, {{0.8, 1.9}}, {{-0.4, 1.0}}};
+    double area = 0.0;
+    for (int i = 0; i < 4; ++i)
+        area += ob[i][0] * ob[(i + 1) % 4][1] - ob[(i + 1) % 4][0] * ob[i][1];
+    area /= 2;
+    const packed_element_matrix Kob = element_K(ET_2DPSO4, ob, 0.0, 0.0, {{t, t, t, t}, {Q11, Q22, Q12, Q66}});
+    const double sx = 3e-3, sy = -1e-3, g = 2e-3;
+    std::vector<double> u{0.0};
+    for (const auto &p : ob)
+        u.insert(u.end(), {sx * p[0] + g * p[1], sy * p[1]});
+    const double e1 = c * c * sx + s * s * sy + c * s * g;
+    const double e2 = s * s * sx + c * c * sy - c * s * g;
+    const double g12 = 2 * (-c * s * sx + c * s * sy) + (c * c - s * s) * g;
+    const double density = Q11 * e1 * e1 + 2 * Q12 * e1 * e2 + Q22 * e2 * e2 + Q66 * g12 * g12;
+    EXPECT_NEAR(packed_energy(Kob, u), t * area * density, 1e-12 * t * area * density * 100);
 }
 
 // The triangle with thicknesses t1, t2, t3 is the constant-strain triangle of
