@@ -173,8 +173,7 @@ std::vector<ElementRow> read_group(const char *job, std::int32_t group, GroupHea
         file.require(header.element_count, 2LL * header.values_per_element);
         std::vector<ElementRow> rows(static_cast<std::size_t>(header.element_count) + 1, ElementRow{});
         for (std::int32_t e = 1; e <= header.element_count; ++e)
-            for (std::int32_t v = 1; v <= header.values_per_element; ++v)
-                rows[e][v] = file.uint16();
+            file.uint16s(rows[e].data() + 1, header.values_per_element);
         file.close();
         return rows;
     }
@@ -264,8 +263,7 @@ std::vector<ElementRow> ReadGroup(const char *job, std::int32_t version, std::in
     file.require(header.element_count, 4LL * header.values_per_element);
     std::vector<ElementRow> rows(static_cast<std::size_t>(header.element_count) + 1, ElementRow{});
     for (std::int32_t e = 1; e <= header.element_count; ++e)
-        for (std::int32_t v = 1; v <= header.values_per_element; ++v)
-            rows[e][v] = file.int32();
+        file.int32s(rows[e].data() + 1, header.values_per_element);
     file.close();
     return rows;
 }

@@ -73,6 +73,16 @@ std::int32_t geometric_values_of(const char *eltype)
     return 0;
 }
 
+// Whether elements of the type read material values: springs and the
+// convection elements take everything from their geometric values.
+bool reads_material(const std::string &eltype)
+{
+    for (const char *name : {"3DSPTRAN", "3DSPROT", "SURF3", "SURF4", "BOUND2"})
+        if (eltype == name)
+            return false;
+    return true;
+}
+
 // The node line of check_groups, shared by the element and coordinate tests.
 void report_node_without_coordinates(long node)
 {
@@ -228,6 +238,7 @@ void check_groups(const char *job)
         std::vector<ElementRow> rows = read_group(job, g, header, version);
         if (header.eltype == "DUMMY")
             continue;
+        const bool needs_material = reads_material(header.eltype);
         const bool needs_geometric = geometric_values_of(header.eltype.c_str()) > 0;
         const std::int32_t nodes = header.eltype == "3DBEAM" ? 3 : header.layout / 1000;
         const std::int32_t stride = header.layout % 1000;
@@ -235,8 +246,8 @@ void check_groups(const char *job)
             const ElementRow &row = rows[e];
             const std::int32_t mat = row[1];
             const std::int32_t geo = row[2];
-            // rule: the material number names an IDX1 entry
-            if (mat > nmat || mat < 1)
+            // rule: the material number names an IDX1 entry when the type reads material values
+            if (mat > nmat || (mat < 1 && needs_material))
                 report_error(format("ERROR: group %ld, element %ld, wrong material property index (%ld)\n",
                                     static_cast<long>(g), static_cast<long>(e), static_cast<long>(mat)));
             // rule: the geometric number names an IDX2 entry when the type has geometric values

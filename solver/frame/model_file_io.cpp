@@ -3,6 +3,7 @@
 // primitives).  See model_file_io.h for the rules they enforce.
 #include "solver/frame/model_file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -111,13 +112,29 @@ double HeadedReader::float64()
     return get_le_double(b);
 }
 
+// Decodes whole values straight from the buffer, one refill per block.
+template <std::size_t Width, class T, class Decode>
+static void decode_values(HeadedReader &file, T *out, std::int64_t n, Decode decode)
+{
+    unsigned char staged[4096 * Width];
+    while (n > 0) {
+        const std::int64_t take = std::min<std::int64_t>(n, 4096);
+        file.bytes(staged, take * static_cast<std::int64_t>(Width));
+        for (std::int64_t i = 0; i < take; ++i)
+            out[i] = decode(staged + i * static_cast<std::int64_t>(Width));
+        out += take;
+        n -= take;
+    }
+}
+
 void HeadedReader::float64s(double *out, std::int64_t n)
 {
-    unsigned char b[8];
-    for (std::int64_t i = 0; i < n; ++i) {
-        bytes(b, 8);
-        out[i] = get_le_double(b);
-    }
+    decode_values<8>(*this, out, n, get_le_double);
+}
+
+void HeadedReader::int32s(std::int32_t *out, std::int64_t n)
+{
+    decode_values<4>(*this, out, n, get_le_int32);
 }
 
 std::string HeadedReader::counted_string(std::int32_t max_length)
@@ -191,6 +208,19 @@ std::int32_t StreamReader::uint16()
     unsigned char b[2];
     bytes(b, 2);
     return static_cast<std::int32_t>(static_cast<std::uint16_t>(get_be_int16(b)));
+}
+
+void StreamReader::uint16s(std::int32_t *out, std::int64_t n)
+{
+    unsigned char staged[2 * 4096];
+    while (n > 0) {
+        const std::int64_t take = std::min<std::int64_t>(n, 4096);
+        bytes(staged, 2 * take);
+        for (std::int64_t i = 0; i < take; ++i)
+            out[i] = static_cast<std::int32_t>(static_cast<std::uint16_t>(get_be_int16(staged + 2 * i)));
+        out += take;
+        n -= take;
+    }
 }
 
 double StreamReader::float64()

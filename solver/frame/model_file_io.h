@@ -35,6 +35,7 @@ public:
     std::int32_t int32();
     double float64();
     void float64s(double *out, std::int64_t n);       // n doubles
+    void int32s(std::int32_t *out, std::int64_t n);   // n int32
     // A counted string of at most max_length characters; a longer stored
     // length is a read error.
     std::string counted_string(std::int32_t max_length);
@@ -76,6 +77,7 @@ public:
     void bytes(void *out, std::int64_t n);
     std::int32_t int32();
     std::int32_t uint16();                            // unsigned 16-bit value
+    void uint16s(std::int32_t *out, std::int64_t n);  // n unsigned 16-bit values
     double float64();
     void float64s(double *out, std::int64_t n);
     std::string counted_string(std::int32_t max_length);

@@ -263,8 +263,7 @@ std::vector<std::int32_t> read_renumbered_nodes(const char *job, std::int32_t n,
         if (!stream)   // no stored table: the identity
             return table;
         StreamReader file(stream, path, "read_renumbered_nodes");
-        for (std::int32_t k = 1; k <= n; ++k)
-            table[k] = file.uint16();
+        file.uint16s(table.data() + 1, n);
         file.close();
         return table;
     }
@@ -371,8 +370,8 @@ std::vector<std::int32_t> ReadRenumberedNodes(const char *job, std::int32_t vers
     HeadedReader file(path, content_type::REM, "ReadRenumberedNodes");
     if (file.int32() != n)   // rule: one entry per node
         file.fail("Unexpected maxnode error in file '%s'");
-    for (std::int32_t k = 1; k <= n; ++k)
-        table[k] = file.int32();
+    file.require(n, 4);
+    file.int32s(table.data() + 1, n);
     file.close();
     return table;
 }

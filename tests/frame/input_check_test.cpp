@@ -151,6 +151,16 @@ TEST_F(InputCheck, FaultyModels)
          "ERROR: group 2, element 2, wrong geometric property index (0)\n"
          "ERROR: node 0 used for element definition, but no coordinates defined\n"
          "ERROR: node -4 used for element definition, but no coordinates defined\n\n\n"},
+        {"springs need no material",
+         [](CheckModel &c) {
+             c.glv[52] = 3;
+             c.glv[72] = 2;
+             c.glv[31] = 23;
+             c.m.idx2.push_back(keyword("3DSPTRAN", "SPRING", 6));
+             c.m.gp.resize(23, 1.0);
+             c.m.groups.push_back(ModelGroup{"3DSPTRAN", 4, 2001, 0, 0, {{0, 2, 1, 7}, {0, 0, 1, 7}}});
+         },
+         "ERROR: group 3, element 2, wrong geometric property index (0)\n\n\n"},
         {"a section used by two element types",
          [](CheckModel &c) {
              c.glv[52] = 3;
