@@ -2,6 +2,7 @@
 // continuum elements (see continuum_checks.h).
 #include "solver/elements/continuum_checks.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -12,8 +13,8 @@ void check_elastic_material(ElasticLaw law, double E, double nu, std::int32_t gr
                             std::int32_t material, const char *routine)
 {
     const double nu_max = law == ElasticLaw::plane_stress ? 1.0 : 0.5;
-    // rule: E > 0 and -1 < nu < nu_max, written so that NaN fails
-    if (E > 0.0 && nu > -1.0 && nu < nu_max)
+    // rule: 0 < E < inf and -1 < nu < nu_max, written so that NaN fails
+    if (E > 0.0 && std::isfinite(E) && nu > -1.0 && nu < nu_max)
         return;
     char text[200];
     std::snprintf(text, sizeof text, "material %d of group %d cannot be used: E=%g, nu=%g",

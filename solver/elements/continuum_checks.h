@@ -16,8 +16,8 @@ enum class ElasticLaw {
     plane_strain,   // also axisymmetric and solids:  needs -1 < nu < 0.5
 };
 
-// check_elastic_material: stops the run unless E > 0 and nu lies inside the
-// range of the law (NaN fails both) with
+// check_elastic_material: stops the run unless E is positive and finite and
+// nu lies inside the range of the law (NaN fails both) with
 // "material <m> of group <g> cannot be used: E=<E>, nu=<nu> 'routine'".
 void check_elastic_material(ElasticLaw law, double E, double nu, std::int32_t group,
                             std::int32_t material, const char *routine);

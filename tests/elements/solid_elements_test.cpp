@@ -388,7 +388,7 @@ TEST(Solids, FlatElementsAndUnusableMaterialsStop)
     struct Case {
         double E, nu;
         bool ok;
-    } cases[] = {{100.0, 0.5, false}, {100.0, -1.0, false}, {0.0, 0.3, false}, {-1.0, 0.3, false},
+    } cases[] = {{100.0, 0.5, false}, {100.0, -1.0, false}, {0.0, 0.3, false}, {-1.0, 0.3, false}, {INFINITY, 0.3, false},
                  {100.0, 0.0, true},  {100.0, -0.3, true},  {100.0, 0.4999, true}};
     for (const Case &c : cases) {
         const std::string got = stop_message([&] { solid_K(ET_3DSOL4, tet, c.E, c.nu); });
