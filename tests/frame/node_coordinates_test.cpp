@@ -192,6 +192,10 @@ TEST_F(NodeCoordinates, DeformedStateOfLoadCases)
     EXPECT_DOUBLE_EQ(d[6 * 2 + 6], 1.6);   // internal 3 <- node 1
     EXPECT_EQ(d[6 * 3 + 1], 0.0);
     EXPECT_EQ(stop_message([&] { read_deflt(kTable, 5, 6, lc, j, 11); }), "unexpected error, 'read_deflt'");
+    EXPECT_EQ(stop_message([&] { read_deflt(kTable, 5, 6, 3, j, 31); }),
+              "can't open " + job + "/linbresults/loadcase3/deflt 'handle_fileopen'");
+    truncate_file(path, 8 * 29);
+    EXPECT_EQ(stop_message([&] { read_deflt(kTable, 5, 6, lc, j, 31); }), "data read error 3 'handle_readpart0'");
 
     make_incr_loadcase_dir(job, lc);
     make_incr_filename(path, job, lc, "DEFLT", 3);
