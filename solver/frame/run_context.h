@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "solver/frame/jobfile_state.h"
 
@@ -25,6 +26,17 @@ struct GLV {
 constexpr int kUnitNameSize = 41;
 constexpr int kUnitQuantities = 24;
 constexpr int kUnitSystems = 10;
+
+// One file of the flat skyline stiffness array: flat indices first .. last
+// (0-based) of the array live in the file at path, from its byte 0.
+struct StiffPartitionEntry {
+    std::string path;
+    std::int32_t size_mb = 0;      // size allowance, 1 .. 2000 MB
+    std::int64_t bytes = 0;        // 8 x doubles
+    std::int64_t doubles = 0;
+    std::int64_t first = 0;
+    std::int64_t last = -1;
+};
 
 struct RunContext {
     std::int32_t data_version = 0;      // 0 until read at job start; 2 or 3 after
@@ -54,6 +66,15 @@ struct RunContext {
     std::int32_t current_partition = 1;
     std::int32_t stiffness_kind = 0;    // 0 linear; set by nonlinear and buckling drivers
     std::int32_t suppression_mode = 0;  // suppressed-freedom collection flag
+    // Stiffness set-up state (solver/equations): the part of a
+    // large-deformation set-up (0 plain linear, 1 linear part, 2 nonlinear
+    // part into GLOBAL_KNL, 3 both), the switch that silences the support
+    // messages while a load case repeats its set-up, and the partition
+    // tables of GLOBAL_K and GLOBAL_KNL (empty: one file, or the memjob array).
+    std::int32_t setup_part = 0;
+    std::int32_t quiet_setup_messages = 0;
+    std::vector<StiffPartitionEntry> stiff_partitions;
+    std::vector<StiffPartitionEntry> stiff_partitions_nl;
 };
 
 struct SolverOptions {

@@ -1,0 +1,26 @@
+// solver/loads/node_loads.h — the load kinds that act on nodes directly:
+// node forces (F), contact forces (CONTF) and prescribed displacements
+// (PRESD), added into the load vector of one load case.
+//
+// They use the free list and the renumbering table of load_model_state.  A
+// force on a freedom that does not exist, or a node outside the model, is
+// reported and ignored.  A prescribed displacement becomes the load
+// penalty x value at its freedom, with the penalty that the stiffness set-up
+// put on the diagonal (PRDST), so that the solution reproduces the value.
+// A value of 1e19 or more means "not prescribed".
+#pragma once
+
+#include <cstdint>
+
+void assemble_nodal_forces(double *vector, std::int32_t lc, const char *job, int axisymmetric,
+                           std::int32_t highest_node);
+
+void assemble_contact_forces(double *vector, std::int32_t lc, const char *job, int axisymmetric,
+                             std::int32_t highest_node);
+
+// Stops with "Unexpected error with prescribed displacements--program
+// stopped" when the record count differs from GLV[28], and with "unexpected
+// error(s) found with prescribed displacements--program stopped" when a
+// prescribed freedom (code 3) has no value below 1e19 in this load case.
+void assemble_prescribed_displacements(double *vector, std::int32_t lc, const char *job, std::int32_t neq,
+                                       std::int32_t highest_node, int axisymmetric);
