@@ -17,6 +17,8 @@
 #include "solver/elements/element_types.h"
 #include "solver/elements/shells.h"
 #include "solver/elements/stiffness_dispatch.h"
+#include "solver/equations/skyline_factor.h"
+#include "solver/equations/skyline_substitution.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
 
@@ -116,6 +118,46 @@ std::vector<double> dense_solve(std::vector<std::vector<double>> A, std::vector<
     return x;
 }
 
+// Solves A x = b (0-based, symmetric) with the system's skyline
+// factorisation and substitution on a store in memory.
+std::vector<double> skyline_solve(const std::vector<std::vector<double>> &A, const std::vector<double> &b)
+{
+    const int n = static_cast<int>(b.size());
+    std::vector<std::int32_t> kcols(n + 2, 0);
+    kcols[1] = 1;
+    std::vector<int> top(n + 1);
+    for (int j = 1; j <= n; ++j) {
+        top[j] = j;
+        for (int r = 1; r < j; ++r)
+            if (A[r - 1][j - 1] != 0.0) {
+                top[j] = r;
+                break;
+            }
+        kcols[j + 1] = kcols[j] + (j - top[j] + 1);
+    }
+    std::vector<double> flat(kcols[n + 1] - 1, 0.0);
+    for (int j = 1; j <= n; ++j)
+        for (int r = top[j]; r <= j; ++r)
+            flat[kcols[j] - 1 + (j - r)] = A[r - 1][j - 1];
+    MemorySkylineStore store(flat);
+    SkylineFactorJob job;
+    job.kcols = kcols.data();
+    job.n = n;
+    job.print_blocks = false;
+    std::vector<double> pivots;
+    PivotFailure failure;
+    if (factor_skyline_blocks(store, job, make_skyline_blocks(kcols.data(), 1 << 20, n), pivots, &failure) != 0)
+        ADD_FAILURE() << "pivot " << failure.pivot << " at equation " << failure.equation;
+    std::vector<std::vector<double>> v = {std::vector<double>(n + 1, 0.0)};
+    for (int i = 0; i < n; ++i)
+        v[0][i + 1] = b[i];
+    MemoryVectorSlots slots(v);
+    MemoryPivotSource source(pivots);
+    std::int64_t memory = 1 << 24;
+    substitute_skyline(store, slots, source, kcols.data(), n, 1, memory, false);
+    return std::vector<double>(v[0].begin() + 1, v[0].end());
+}
+
 // A small structure of shell elements: global freedoms 6 per node, a set
 // of free freedoms, loads; solved by a dense elimination.
 struct Model {
@@ -132,8 +174,9 @@ struct Model {
         load.assign(nfree_all(), 0.0);
         prescribed.assign(nfree_all(), 0.0);
     }
-    // Displacements of all freedoms: free ones solved, fixed ones prescribed.
-    std::vector<double> solve() const
+    // Displacements of all freedoms: free ones solved (by a dense
+    // elimination, or by the system's skyline LDL^T), fixed ones prescribed.
+    std::vector<double> solve(bool skyline = false) const
     {
         const int n = nfree_all();
         std::vector<std::vector<double>> Kg(n, std::vector<double>(n, 0.0));
@@ -164,7 +207,7 @@ struct Model {
             for (int c = 0; c < m; ++c)
                 A[r][c] = Kg[idx[r]][idx[c]];
         }
-        const auto x = dense_solve(A, b);
+        const auto x = skyline ? skyline_solve(A, b) : dense_solve(A, b);
         std::vector<double> u = prescribed;
         for (int r = 0; r < m; ++r)
             u[idx[r]] = x[r];
@@ -440,7 +483,7 @@ namespace {
 // q, from a quarter model of n x n elements (quadrilaterals, or each square
 // split into two triangles).
 double plate_centre_deflection(int n, bool triangles, bool clamped, double a, double t, double E, double nu,
-                               double q)
+                               double q, bool skyline = false)
 {
     Model m;
     m.E = E, m.nu = nu, m.t = t;
@@ -483,7 +526,7 @@ double plate_centre_deflection(int n, bool triangles, bool clamped, double a, do
             const double wj = (j == 0 || j == n) ? 0.5 : 1.0;
             m.load[k + 2] = q * h * h * wi * wj;
         }
-    const auto u = m.solve();
+    const auto u = m.solve(skyline);
     return u[6 * id(n, n) + 2];
 }
 
@@ -505,7 +548,9 @@ TEST(Shell3DSH, ThinSquarePlatesConvergeToThePlateTheoryCentreDeflections)
     for (const auto &c : cases) {
         const double ref = c.alpha * q * a * a * a * a / D;
         const double coarse = plate_centre_deflection(4, c.triangles, c.clamped, a, t, E, nu, q);
-        const double fine = plate_centre_deflection(8, c.triangles, c.clamped, a, t, E, nu, q);
+        // the fine mesh through the system's skyline solver, checked by a dense solve
+        const double fine = plate_centre_deflection(8, c.triangles, c.clamped, a, t, E, nu, q, true);
+        EXPECT_NEAR(fine, plate_centre_deflection(8, c.triangles, c.clamped, a, t, E, nu, q), 1e-9 * ref) << c.name;
         const double e_coarse = std::fabs(coarse / ref - 1.0), e_fine = std::fabs(fine / ref - 1.0);
         EXPECT_LT(e_fine, 0.01) << c.name << ": " << fine / ref << " x plate theory";
         EXPECT_LE(e_fine, e_coarse + 1e-4) << c.name << ": n=4 " << coarse / ref << ", n=8 " << fine / ref;
