@@ -141,3 +141,26 @@ TEST(Penalties, RuleOnTheBlockDiagonals)
     EXPECT_EQ(list[3].penalty, 100000.0);
     EXPECT_EQ(list[4].penalty, 0.0);
 }
+
+// Many elements with one smallest equation (a fan around one node) sort
+// without deep recursion, and the records follow their keys.
+TEST_F(FreedomTables, AssemblyOrderOfManyEqualKeys)
+{
+    const std::int32_t count = 200000;
+    SetupContext &c = setup_context;
+    c.min_freedom.assign(count + 1, 0);
+    c.max_freedom.assign(count + 1, 0);
+    for (std::int32_t el = 1; el <= count; ++el) {
+        const std::int32_t rec[] = {ET_2DTRUSS, 1, 1, 1, 2, 1, el};
+        add_element_record(rec, 7);
+        c.min_freedom[static_cast<std::size_t>(el)] = el % 7 == 0 ? 3 : 1;
+        c.max_freedom[static_cast<std::size_t>(el)] = el;   // tells the old position
+    }
+    sort_elements_for_assembly(count);
+    for (std::int32_t el = 1; el <= count; ++el) {
+        ASSERT_LE(c.min_freedom[static_cast<std::size_t>(el - 1 > 0 ? el - 1 : 1)], c.min_freedom[static_cast<std::size_t>(el)]);
+        const std::int32_t old = c.max_freedom[static_cast<std::size_t>(el)];
+        ASSERT_EQ(element_record_of(el).element(), old);
+        ASSERT_EQ(c.min_freedom[static_cast<std::size_t>(el)], old % 7 == 0 ? 3 : 1);
+    }
+}

@@ -150,12 +150,24 @@ TEST_F(SkylineSetup, WorkFilesOfKnownFrame)
 TEST_F(SkylineSetup, SkylineEqualsDenseAssembly)
 {
     const TestModel m = known_frame();
-    write_job(m, 1);
+    GLV glv = frame_glv(m, 1);
+    glv[9] = 4;   // an analysis kind that wants the diagonal file
+    write_job(m, glv);
+    solver_options.diag_report = 0;
     setup(job.c_str(), 0, 10, 0, 1);
+    EXPECT_EQ(messages().find("Minimum Diag"), std::string::npos);
     const std::vector<std::int32_t> kcols = read_kcols_bytes(stiff("KCOLS"));
     const DenseSystem sky = read_skyline(stiff("GLOBAL_K"), kcols, 11);
     run_context.glv[2] = 11;
-    expect_same_matrix(sky, dense_reference(job.c_str(), m, 11, {4, 5, 8}));
+    const DenseSystem dense = dense_reference(job.c_str(), m, 11, {4, 5, 8});
+    expect_same_matrix(sky, dense);
+
+    // KDIAG: the eleven diagonals with their penalties and one trailing zero
+    const std::vector<double> kdiag = be_doubles(stiff("KDIAG"));
+    ASSERT_EQ(kdiag.size(), 12u);
+    for (int j = 1; j <= 11; ++j)
+        EXPECT_EQ(kdiag[static_cast<std::size_t>(j - 1)], sky(j, j)) << "equation " << j;
+    EXPECT_EQ(kdiag[11], 0.0);
 }
 
 // One block, many small blocks ("-m" 0) and three partition files ("-sp")

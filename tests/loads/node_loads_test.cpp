@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/little_endian.h"
+#include "common/memory.h"
+#include "solver/frame/memjob.h"
 #include "equations/setup_fixture.h"
 #include "solver/equations/skyline_setup.h"
 #include "solver/frame/job_folders.h"
@@ -193,4 +195,39 @@ TEST_F(NodeLoads, IncrementalLoadsAreExternalMinusInternal)
     write_file_bytes(eloadst, eb.substr(0, 80));
     EXPECT_EQ(STOP_MESSAGE(make_incremental_loads(job.c_str(), 1)),
               "Error reading file '" + eloadst + "' 'make_incremental_loads'");
+}
+
+// An inline job keeps its load vectors in the memjob block; node forces on
+// missing freedoms are dropped without a message there.
+TEST_F(NodeLoads, InlineJobLoadVectors)
+{
+    TestModel m = known_frame();
+    m.rem.clear();
+    m.presd.clear();
+    m.li = {LoadIndices{}, load_flags({0})};
+    m.f[1] = {NodeValueRecord{}, node_values(4, {10.0, -5.0, 0.0, 0.0, 0.0, 7.0}), node_values(1, {3.0})};
+    const GLV glv = write_job(m, 1);
+    std::vector<std::int64_t> block(kMemjobSlots, 0);
+    InlineModel im(m);
+    im.place(block.data());
+    for (int k = 1; k <= 100; ++k)
+        block[static_cast<std::size_t>(k) + 1] = glv[k];
+    run_context.inline_job = 1;
+    run_context.memjob = block.data();
+    setup(job.c_str(), 0, 10, 0, 1);
+    const std::size_t before = messages().size();
+    make_loads(job.c_str(), 0, 1, 1, 0);
+    EXPECT_EQ(messages().find("not defined", before), std::string::npos);
+    const double *const *table = memjob_pointer<double *>(block.data(), memjob_slot::loads_table);
+    ASSERT_NE(table, nullptr);
+    // identity numbering: node 1 owns 1 .. 3, node 4 10 and 11
+    std::vector<double> got(table[0], table[0] + 11);
+    std::vector<double> want(11, 0.0);
+    want[0] = 3.0;
+    want[9] = 10.0;
+    want[10] = -5.0;
+    EXPECT_EQ(got, want);
+    for (int s : {memjob_slot::skyline, memjob_slot::kcols, memjob_slot::supst, memjob_slot::freelist,
+                  memjob_slot::loads_block, memjob_slot::loads_table})
+        private_free(memjob_pointer<void>(block.data(), s));
 }
