@@ -28,7 +28,7 @@ constexpr double kG = kE / (2.0 * (1.0 + kNu));
 std::vector<double> cantilever_3DBEAM(int n, double L, const double dir[3], const double orient[3], double ky,
                                       double kz, const double F[6])
 {
-    TestModel model(3);
+    ElementTestModel model(3);
     for (int i = 0; i <= n; ++i)
         model.node(dir[0] * L * i / n, dir[1] * L * i / n, dir[2] * L * i / n);
     const int o = model.node(orient[0], orient[1], orient[2]);
@@ -136,7 +136,7 @@ TEST(Beam3D, TurnedCantileverGivesTheSameDeflection)
 TEST(Beam3D, RigidMotionsCarryNoForce)
 {
     for (int release : {0, 5, 2}) {
-        TestModel model(3);
+        ElementTestModel model(3);
         const int n1 = model.node(1000.3, -200.1, 50.7), n2 = model.node(1003.1, -198.0, 52.0);
         const int o = model.node(1001.0, -190.0, 51.0);
         const int mat = model.material(kE, kNu), geo = model.geometry({kA, kIz, kIy, kIt, 0.8, 0.6});
@@ -195,7 +195,7 @@ TEST(Beam3D, LocalMatrixIgnoresOrientationAndHasTheTimoshenkoTerms)
 TEST(Beam3D, SimplySupportedBeamMadeByReleases)
 {
     const double L = 8.0, P = 5.0, ky = 0.8, kz = 0.6;
-    TestModel model(3);
+    ElementTestModel model(3);
     const int n1 = model.node(0, 0, 0), n2 = model.node(L / 2, 0, 0), n3 = model.node(L, 0, 0);
     const int o = model.node(1, 1, 0);
     const int mat = model.material(kE, kNu), geo = model.geometry({kA, kIz, kIy, kIt, ky, kz});
@@ -254,7 +254,7 @@ TEST(Beam3D, ReleasedBlocksCondenseOrStop)
 
 TEST(Beam3D, DegenerateGeometryStopsNamingTheRoutine)
 {
-    TestModel model(3);
+    ElementTestModel model(3);
     const int n1 = model.node(1, 1, 1), n2 = model.node(3, 1, 1), on_axis = model.node(7, 1, 1);
     const int same = model.node(1, 1, 1 + 1e-11), o = model.node(1, 5, 1);
     const int mat = model.material(kE, kNu), geo = model.geometry({kA, kIz, kIy, kIt, 0, 0});
@@ -276,7 +276,7 @@ TEST(Beam2D, CantileverAndReleasesMatchClosedForms)
     const double L = 6.0, P = 4.0, I = 3.0, ks = 0.75;
     const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
     for (int n : {1, 5}) {
-        TestModel model(2);
+        ElementTestModel model(2);
         for (int i = 0; i <= n; ++i)
             model.node(500 + c * L * i / n, 300 + s * L * i / n);
         const int mat = model.material(kE, kNu), geo = model.geometry({kA, I, ks});
@@ -300,7 +300,7 @@ TEST(Beam2D, CantileverAndReleasesMatchClosedForms)
         expect_rel(x[eq.at(n + 1, 3)], P * L * L / (2 * kE * I), 1e-10, "rotation");
     }
     // Simply supported by releases at the clamped outer ends.
-    TestModel model(2);
+    ElementTestModel model(2);
     const int n1 = model.node(0, 0), n2 = model.node(L / 2, 0), n3 = model.node(L, 0);
     const int mat = model.material(kE, kNu), geo = model.geometry({kA, I, ks});
     Equations eq(3, 3);
@@ -358,7 +358,7 @@ TEST(Beam2D, ReleaseCodes)
 // origin its matrix agrees with the centred one to rounding.
 TEST(Beam3D, CentringChangesOnlyRounding)
 {
-    TestModel model(3);
+    ElementTestModel model(3);
     const int n1 = model.node(1e4, 2e4, -3e4), n2 = model.node(1e4 + 2, 2e4 + 1, -3e4 + 0.5);
     const int o = model.node(1e4, 2e4 + 3, -3e4 + 1);
     const int mat = model.material(kE, kNu), geo = model.geometry({kA, kIz, kIy, kIt, 0.8, 0.6});
@@ -372,7 +372,7 @@ TEST(Beam3D, CentringChangesOnlyRounding)
 
 TEST(BeamMass, LumpedMasses)
 {
-    TestModel model(3);
+    ElementTestModel model(3);
     const double x[4] = {0, 0, 3, 0}, y[4] = {0, 0, 4, 0}, z[4] = {0, 0, 0, 0};   // L = 5, orientation on the axis
     double m[13];
     ma_3DBEAM(m, x, y, z, 2.0, 1.0, 1.0, 0.5);   // without "-rotm" the orientation node is not read
@@ -417,7 +417,7 @@ TEST(Beam2D, LumpedMassFrequenciesOfSimplySupportedBeam)
 {
     const double L = 12.0, I = 2.5, rho = 7.8e-3;
     for (int n : {2, 4, 7}) {
-        TestModel model(2);
+        ElementTestModel model(2);
         for (int i = 0; i <= n; ++i)
             model.node(L * i / n, 0);
         const int mat = model.material(kE, kNu, rho), geo = model.geometry({kA, I, 0.0});

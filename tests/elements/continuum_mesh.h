@@ -184,7 +184,7 @@ inline ContinuumMesh solid_mesh(int kind, int n, double jitter,
 
 // Installs the mesh in model with one material and, when geo is not empty,
 // one geometric property; returns the element numbers.
-inline std::vector<std::int64_t> install_mesh(TestModel &model, const ContinuumMesh &mesh, std::int32_t code,
+inline std::vector<std::int64_t> install_mesh(ElementTestModel &model, const ContinuumMesh &mesh, std::int32_t code,
                                               int mat, int geo)
 {
     for (int k = 1; k <= mesh.nnode(); ++k)

@@ -33,7 +33,7 @@ struct PatchCase {
 // ("-nd") so that 3DSOL8 keeps its incompatible modes.
 double run_patch(const PatchCase &c, double nu = 0.3, const Field &field = linear_field)
 {
-    TestModel model(c.mesh.d);
+    ElementTestModel model(c.mesh.d);
     solver_options.distortion_rule = 0;
     int mat;
     if (c.code == ET_2DPSO4) {

@@ -75,7 +75,7 @@ TEST(PackedElementMatrix, IndexWalksTheUpperTriangleRowByRow)
 
 TEST(CentreCoordinates, SubtractsTheMeanUnlessElstIsGiven)
 {
-    TestModel model(3);
+    ElementTestModel model(3);
     double x[4] = {0, 100.0, 102.0, 104.0}, y[4] = {0, -1.0, 1.0, 3.0}, z[4] = {0, 5.0, 5.0, 5.0};
     EXPECT_EQ(centre_coordinates(x, y, z, 3), 0);
     EXPECT_DOUBLE_EQ(x[1], -2.0);
@@ -91,7 +91,7 @@ TEST(CentreCoordinates, SubtractsTheMeanUnlessElstIsGiven)
 
 TEST(StiffnessDispatch, TypesWithoutRoutineStop)
 {
-    TestModel model(3);
+    ElementTestModel model(3);
     const int n1 = model.node(0, 0, 0), n2 = model.node(1, 0, 0);
     const int mat = model.material(1.0, 0.3), geo = model.geometry({1.0, 1.0, 1.0, 1.0, 1.0, 1.0});
     for (std::int32_t code : {ET_AXSH3, ET_AXSOL6, ET_2DPN6, ET_SPR2, ET_3DOB, ET_HCB3}) {
@@ -111,7 +111,7 @@ TEST(StiffnessDispatch, TypesWithoutRoutineStop)
 // element (rather than handing a null or dangling pointer to its kernel).
 TEST(StiffnessDispatch, MissingPropertyValuesStopNamingGroupAndElement)
 {
-    TestModel model(3);
+    ElementTestModel model(3);
     const int n1 = model.node(0, 0, 0), n2 = model.node(2, 0, 0);
     const int mat = model.material(210000.0, 0.3);
     const int geo = model.geometry({3.0});
@@ -151,7 +151,7 @@ TEST(StiffnessDispatch, MissingPropertyValuesStopNamingGroupAndElement)
 
 TEST(StiffnessDispatch, NodesWithoutCoordinatesStop)
 {
-    TestModel model(3);
+    ElementTestModel model(3);
     const int n1 = model.node(0, 0, 0), n2 = model.node(1e20, 1e20, 1e20);
     const int mat = model.material(1.0, 0.3), geo = model.geometry({1.0});
     for (int other : {0, -1, 3, n2}) {
@@ -160,7 +160,7 @@ TEST(StiffnessDispatch, NodesWithoutCoordinatesStop)
                   "Element 5 of group 2 refers to node " + std::to_string(other) +
                       " without coordinates ('lin_TRUSS_stiffness')");
     }
-    TestModel plane(2);
+    ElementTestModel plane(2);
     const int p1 = plane.node(0, 0), p2 = plane.node(1, 0);
     const int pm = plane.material(1.0, 0.3), pg = plane.geometry({1.0});
     const std::int64_t e = plane.element({ET_3DTRUSS, pm, pg, p1, p2, 1, 1});

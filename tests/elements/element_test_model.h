@@ -11,18 +11,18 @@
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
 
-struct TestModel {
+struct ElementTestModel {
     int d;                           // coordinates per node
     std::vector<double> coords{0.0}; // [1..nnode*d]
     std::vector<double> MP, GP;      // value arrays, 0-based
     std::vector<std::int32_t> idx1{0}, idx2{0};  // positions, 1-based
 
-    explicit TestModel(int dim) : d(dim)
+    explicit ElementTestModel(int dim) : d(dim)
     {
         reset_element_model();
         solver_options = SolverOptions{};
     }
-    ~TestModel()
+    ~ElementTestModel()
     {
         reset_element_model();
         solver_options = SolverOptions{};

@@ -32,7 +32,7 @@ struct Form {
 packed_element_matrix element_K(std::int32_t code, const std::vector<std::array<double, 2>> &xy, double E,
                                 double nu, const Form &form = {})
 {
-    TestModel model(2);
+    ElementTestModel model(2);
     const int mat = model.material(E, nu);
     for (std::size_t k = 0; k < form.mp.size(); ++k)
         model.MP[k] = form.mp[k];
@@ -410,7 +410,7 @@ TEST(Axisymmetric, HoopRowSwitchesAtTheAxisRadius)
 
 TEST(PlaneGather, OtherCodesGiveZeroMatrices)
 {
-    TestModel model(2);
+    ElementTestModel model(2);
     for (int k = 0; k < 4; ++k)
         model.node(k % 2, k / 2);
     std::int32_t w[9] = {ET_2DPN6, 1, 1, 1, 2, 3, 4, 1, 1};

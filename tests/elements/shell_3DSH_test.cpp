@@ -611,7 +611,7 @@ TEST(Shell3DSH, DegenerateAxesStopTheRun)
 
 TEST(Shell3DSH, DispatchGathersCentresAndStopsOnInvalidValuesNamingGroupAndElement)
 {
-    TestModel tm(3);
+    ElementTestModel tm(3);
     // a tilted quadrilateral far from the origin, and a triangle
     const Node P[4] = {{1000.1, 2000.0, 30.0}, {1002.0, 2000.3, 30.5}, {1002.4, 2001.9, 31.0}, {999.8, 2001.5, 30.5}};
     const int n1 = tm.node(P[0][0], P[0][1], P[0][2]), n2 = tm.node(P[1][0], P[1][1], P[1][2]),

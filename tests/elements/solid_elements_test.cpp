@@ -29,7 +29,7 @@ struct Form3 {
 packed_element_matrix solid_K(std::int32_t code, const std::vector<Point3> &xyz, double E, double nu,
                               const Form3 &form = {})
 {
-    TestModel model(3);
+    ElementTestModel model(3);
     const int mat = model.material(E, nu);
     std::vector<std::int32_t> w{code, mat, 0};
     for (const Point3 &p : xyz)

@@ -20,7 +20,7 @@ TEST(Truss, TwoBarTrussMatchesClosedForm)
     const double b = 3.0, h = 4.0, L = 5.0, E = 200.0, A = 1.5, P = -10.0;
     const double sa = h / L;
     for (int dim : {2, 3}) {
-        TestModel model(dim);
+        ElementTestModel model(dim);
         const int s1 = model.node(-b, 0, 1.0), s2 = model.node(b, 0, 1.0), apex = model.node(0, h, 1.0);
         const int mat = model.material(E, 0.3), geo = model.geometry({A});
         const std::int32_t code = dim == 2 ? ET_2DTRUSS : ET_3DTRUSS;
@@ -86,7 +86,7 @@ TEST(Spring, DeflectionIsForceOverSpringConstant)
     const double k = 5.0, F = 2.0;
     for (std::int32_t code : {ET_3DSPTRAN, ET_3DSPROT})
         for (double len : {0.01, 1.0, 250.0}) {
-            TestModel model(3);
+            ElementTestModel model(3);
             const double e[3] = {0.0, 0.6, 0.8};
             const int n1 = model.node(10, 20, 30), n2 = model.node(10, 20 + e[1] * len, 30 + e[2] * len);
             model.material(1e9, 0.3);
@@ -129,7 +129,7 @@ TEST(Truss, ImposedLengthChange)
     // node 2 free along the line: u2 = k1 dl / (k1 + k2), N1 = N2 = -k1 k2 dl / (k1 + k2).
     const double E1 = 100.0, E2 = 300.0, A = 2.0, L1 = 7.0, L2 = 14.0, dl = 0.01;
     const double e[3] = {2.0 / 7, 3.0 / 7, 6.0 / 7};
-    TestModel model(3);
+    ElementTestModel model(3);
     const int n1 = model.node(0, 0, 0), n2 = model.node(L1 * e[0], L1 * e[1], L1 * e[2]);
     const int n3 = model.node((L1 + L2) * e[0], (L1 + L2) * e[1], (L1 + L2) * e[2]);
     const int m1 = model.material(E1, 0.3), m2 = model.material(E2, 0.3), geo = model.geometry({A});
@@ -207,7 +207,7 @@ TEST(Truss, ZeroLengthStops)
     for (const Case &c : cases)
         EXPECT_EQ(c.got, c.message) << c.name;
     // Through the dispatcher: a 2DTRUSS between two nodes at one place.
-    TestModel model(2);
+    ElementTestModel model(2);
     const int n1 = model.node(4, 4), n2 = model.node(4, 4);
     const int mat = model.material(1, 0.3), geo = model.geometry({1});
     const std::int64_t e = model.element({ET_2DTRUSS, mat, geo, n1, n2, 1, 1});
