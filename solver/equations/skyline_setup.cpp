@@ -308,6 +308,16 @@ int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, i
     if (solver_options.stop_after_size)
         stop_with_error("program stopped", 0);
 
+    // closes the stiffness file when the error exit unwinds before the
+    // assembly has closed it
+    struct StiffnessStream {
+        std::FILE *f = nullptr;
+        ~StiffnessStream()
+        {
+            if (f)
+                std::fclose(f);
+        }
+    } stiffness;
     std::FILE *stream = nullptr;
     if (!run_context.inline_job) {
         if (run_context.setup_part == 2)
@@ -315,6 +325,7 @@ int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, i
         else
             set_stiff_partitioning(job, m, 1);
         stream = open_new_stiffness_file();
+        stiffness.f = stream;
     } else {
         std::int64_t *mj = run_context.memjob;
         if (mj[memjob_slot::skyline_count] != 0)
@@ -343,6 +354,7 @@ int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, i
 
     std::vector<double> diagonal;
     assemble_skyline_blocks(stream, kcols, bytes, n, c.element_count, suppressed, prescribed, kind, diagonal);
+    stiffness.f = nullptr;   // closed by the assembly
 
     if (run_context.setup_part != 2) {
         write_freelist(job, c.freelist.data(), nodes, 1, run_context.data_version);
