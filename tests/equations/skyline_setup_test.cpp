@@ -423,3 +423,14 @@ TEST_F(SkylineSetup, PartitionLayoutStops)
     EXPECT_EQ(STOP_MESSAGE(set_stiff_partitioning_nl(job.c_str(), 10, 1)),
               "stiffness partitioning for nonlinear analysis not supported");
 }
+
+// Pre-sizing without the file cache ("-nbuff") gives the same store.
+TEST_F(SkylineSetup, UnbufferedPresizingGivesSameStore)
+{
+    write_job(known_frame(), 1);
+    setup(job.c_str(), 0, 10, 0, 1);
+    const std::vector<unsigned char> buffered = read_file_bytes(stiff("GLOBAL_K"));
+    solver_options.nbuff = 1;
+    setup(job.c_str(), 0, 10, 0, 1);
+    EXPECT_TRUE(read_file_bytes(stiff("GLOBAL_K")) == buffered);
+}
