@@ -55,6 +55,8 @@ struct PortableV {
     }
     TRAVO_LANEWISE(add, a.v[l] + b.v[l])
     TRAVO_LANEWISE(sub, a.v[l] - b.v[l])
+    TRAVO_LANEWISE(add_f, a.v[l] + b.v[l])
+    TRAVO_LANEWISE(sub_f, a.v[l] - b.v[l])
     TRAVO_LANEWISE(mul, a.v[l] * b.v[l])
 #undef TRAVO_LANEWISE
     static PortableV fms(const PortableV &a, const PortableV &b, const PortableV &p)

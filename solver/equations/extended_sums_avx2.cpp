@@ -34,6 +34,18 @@ struct Avx2V {
     }
     static Avx2V add(const Avx2V &a, const Avx2V &b) { return {_mm256_add_pd(a.lo, b.lo), _mm256_add_pd(a.hi, b.hi)}; }
     static Avx2V sub(const Avx2V &a, const Avx2V &b) { return {_mm256_sub_pd(a.lo, b.lo), _mm256_sub_pd(a.hi, b.hi)}; }
+    // x + y and x - y as one multiply-add with the exact factor 1: the same
+    // rounding, executed on the multiply-add units.
+    static Avx2V add_f(const Avx2V &a, const Avx2V &b)
+    {
+        const __m256d one = _mm256_set1_pd(1.0);
+        return {_mm256_fmadd_pd(a.lo, one, b.lo), _mm256_fmadd_pd(a.hi, one, b.hi)};
+    }
+    static Avx2V sub_f(const Avx2V &a, const Avx2V &b)
+    {
+        const __m256d one = _mm256_set1_pd(1.0);
+        return {_mm256_fmsub_pd(a.lo, one, b.lo), _mm256_fmsub_pd(a.hi, one, b.hi)};
+    }
     static Avx2V mul(const Avx2V &a, const Avx2V &b) { return {_mm256_mul_pd(a.lo, b.lo), _mm256_mul_pd(a.hi, b.hi)}; }
     static Avx2V fms(const Avx2V &a, const Avx2V &b, const Avx2V &p)
     {

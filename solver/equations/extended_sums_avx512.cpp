@@ -32,6 +32,11 @@ struct Avx512V {
     }
     static Avx512V add(const Avx512V &a, const Avx512V &b) { return {_mm512_add_pd(a.v, b.v)}; }
     static Avx512V sub(const Avx512V &a, const Avx512V &b) { return {_mm512_sub_pd(a.v, b.v)}; }
+    // x + y and x - y as one multiply-add with the exact factor 1: the same
+    // rounding, executed on the multiply-add units.
+    static Avx512V add_f(const Avx512V &a, const Avx512V &b) { return {_mm512_fmadd_pd(a.v, one(), b.v)}; }
+    static Avx512V sub_f(const Avx512V &a, const Avx512V &b) { return {_mm512_fmsub_pd(a.v, one(), b.v)}; }
+    static __m512d one() { return _mm512_set1_pd(1.0); }
     static Avx512V mul(const Avx512V &a, const Avx512V &b) { return {_mm512_mul_pd(a.v, b.v)}; }
     static Avx512V fms(const Avx512V &a, const Avx512V &b, const Avx512V &p) { return {_mm512_fmsub_pd(a.v, b.v, p.v)}; }
     void store(double *out) const { _mm512_storeu_pd(out, v); }

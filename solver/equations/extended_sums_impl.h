@@ -4,8 +4,8 @@
 // kernel translation unit, which supplies V for its instruction set:
 //   V::zero(), V::load(p), V::load_tail(p, k) (k < 8 entries, zeros after),
 //   V::load_rev(p) (lanes p[0], p[-1], ..., p[-7]),
-//   V::load_rev_tail(p, k), add, sub, mul, fms (x * y - p exactly rounded
-//   once), and store(double[8]).
+//   V::load_rev_tail(p, k), add, sub, add_f and sub_f (the same results as
+//   add and sub), mul, fms (x * y - p rounded once), and store(double[8]).
 // Every path performs the same operations per lane, so every path gives the
 // same bits.  No includes here: the including file provides <cstdint>.
 
@@ -14,13 +14,15 @@
 template <class V>
 inline void lane_step(V &s, V &c, const V &x, const V &y)
 {
+    // add_f / sub_f give the bits of add / sub; the vector paths route them
+    // through the multiply-add units, which the plain additions leave idle.
     const V p = V::mul(x, y);
     const V e = V::fms(x, y, p);
     const V s1 = V::add(s, p);
-    const V z = V::sub(s1, s);
-    const V err = V::add(V::sub(s, V::sub(s1, z)), V::sub(p, z));
+    const V z = V::sub_f(s1, s);
+    const V err = V::add(V::sub(s, V::sub(s1, z)), V::sub_f(p, z));
     s = s1;
-    c = V::add(c, V::add(err, e));
+    c = V::add(c, V::add_f(err, e));
 }
 
 // a - (S + C) for the lane state, the lanes combined 0 .. 7 by TwoSum.
