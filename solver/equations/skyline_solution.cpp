@@ -1,0 +1,453 @@
+// solver/equations/skyline_solution.cpp — solution1 and solution2 on the
+// job's files: the stiffness partition files through stiff_read /
+// stiff_write, the diagonal file, the vector files through positioned
+// handle transfers, and the factor record.
+//
+// The numerical passes live in skyline_factor.cpp and
+// skyline_substitution.cpp; this file binds them to the job: it opens and
+// closes the files, prints the headings and timings, and reports a pivot
+// failure with its node.  Every transfer moves a whole block, slice or
+// vector; the pivots are kept in memory and written in one transfer.
+#include "solver/equations/skyline_solution.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/bigendian.h"
+#include "common/file_names.h"
+#include "platform/steady_clock.h"
+#include "solver/equations/freedom_tables.h"
+#include "solver/equations/skyline_factor.h"
+#include "solver/equations/skyline_substitution.h"
+#include "solver/equations/stiffness_partitions.h"
+#include "solver/frame/global_variables.h"
+#include "solver/frame/job_folders.h"
+#include "solver/frame/memjob.h"
+#include "solver/frame/messages.h"
+#include "solver/frame/node_coordinates.h"
+#include "solver/frame/run_context.h"
+#include "solver/frame/work_files.h"
+
+namespace {
+
+std::string stiff_path(const char *job, const char *key)
+{
+    std::string path;
+    make_stiff_filename(path, job, key, run_context.data_version);
+    return path;
+}
+
+std::string thstiff_path(const char *job, const char *key)
+{
+    std::string path;
+    make_thstiff_filename(path, job, key, run_context.data_version);
+    return path;
+}
+
+// The skyline array of the job through the partition table.
+struct PartitionSkylineStore final : SkylineStore {
+    std::FILE *stream;   // first partition file; not owned
+    explicit PartitionSkylineStore(std::FILE *s) : stream(s) {}
+    void read(std::int64_t flat, std::int64_t count, double *buffer) override
+    {
+        stiff_read(stream, flat, count, buffer, 0);
+    }
+    void write(std::int64_t flat, std::int64_t count, const double *buffer) override
+    {
+        stiff_write(stream, flat, count, buffer, 0);
+    }
+};
+
+// Vector slots of a vector file: slot i at double (i - 1) x n.
+struct HandleVectorSlots final : VectorSlots {
+    FileHandle handle;
+    std::int32_t n;
+    HandleVectorSlots(FileHandle h, std::int32_t neq) : handle(h), n(neq) {}
+    void read(std::int32_t slot, std::int32_t first_row, std::int64_t count, double *buffer) override
+    {
+        handle_readpart(handle, static_cast<std::int64_t>(slot - 1) * n + (first_row - 1), count, buffer);
+    }
+    void write(std::int32_t slot, std::int32_t first_row, std::int64_t count, const double *buffer) override
+    {
+        handle_writepart(handle, static_cast<std::int64_t>(slot - 1) * n + (first_row - 1), count, buffer);
+    }
+};
+
+struct DiagonalPivots final : PivotSource {
+    std::FILE *stream;
+    explicit DiagonalPivots(std::FILE *s) : stream(s) {}
+    void read(std::int32_t first_row, std::int64_t count, double *buffer) override
+    {
+        readpart(stream, first_row - 1, count, buffer);
+    }
+};
+
+std::int64_t budget_bytes(std::int32_t memory_mb)
+{
+    const std::int64_t bytes = static_cast<std::int64_t>(memory_mb) * 1048576;
+    return bytes > 0 ? bytes : 600000;
+}
+
+std::FILE *create_diagonal(const std::string &path, std::int32_t n, const char *message)
+{
+    std::FILE *stream = nullptr;
+    fileopen(stream, path, "w+b");
+    if (write_zero_blocks(stream, static_cast<std::int64_t>(n) + 1) != 0) {
+        std::fclose(stream);
+        std::remove(path.c_str());
+        stop_with_error(message);
+    }
+    return stream;
+}
+
+std::FILE *open_read(const std::string &path)
+{
+    std::FILE *stream = nullptr;
+    fileopen(stream, path, "rb");
+    return stream;
+}
+
+// Prints the pivot line and the node of the equation; returns the line.
+std::string report_pivot_failure(const char *job, const PivotFailure &failure)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "%s%s%ld%s%f", "stiffness matrix not positive ", "definite, freedom ",
+                  static_cast<long>(failure.equation), " value: ", failure.pivot);
+    print_message(std::string(line) + "\n");
+    GLV glv;
+    read_global_variables(job, glv, run_context.data_version);
+    const std::int32_t nodes = glv[1];
+    std::unique_ptr<FreelistEntry[]> freelist(read_freelist(job, nodes, 1, run_context.data_version));
+    const std::vector<std::int32_t> renumbered = read_renumbered_nodes(job, nodes, run_context.data_version);
+    std::int32_t node = 0, count = 0, position = 0;
+    orig_node_from_dof(failure.equation, freelist.get(), renumbered.data(), nodes, &node, &count, &position);
+    print_messagef("(freedom %ld of %ld at original node %ld)\n", static_cast<long>(position),
+                   static_cast<long>(count), static_cast<long>(node));
+    return line;
+}
+
+// -- factor record --
+
+struct FileStamp {
+    std::int64_t size = -1;
+    std::int64_t mtime_ns = 0;
+};
+
+FileStamp stamp_of(const std::string &path)
+{
+    struct stat st {};
+    FileStamp s;
+    if (::stat(path.c_str(), &st) == 0) {
+        s.size = static_cast<std::int64_t>(st.st_size);
+        s.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    }
+    return s;
+}
+
+// FNV-1a over the bytes of a small file (KCOLS, FREELIST); 0 when missing.
+std::uint64_t checksum_of(const std::string &path)
+{
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return 0;
+    std::uint64_t h = 1469598103934665603ULL;
+    unsigned char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        for (std::size_t i = 0; i < got; ++i)
+            h = (h ^ buffer[i]) * 1099511628211ULL;
+    std::fclose(f);
+    return h;
+}
+
+std::string factor_record_path(const char *job)
+{
+    std::string folder;
+    make_stiff_filename(folder, job, "", run_context.data_version);
+    return folder + "/FACTORINFO";
+}
+
+// The record text of the files as they stand: one line per file.
+std::string factor_record_text(const char *job, std::int32_t solver_flag)
+{
+    // the first stiffness file is always GLOBAL_K of the stiff folder
+    std::vector<std::string> files = {stiff_path(job, "KCOLS"), stiff_path(job, "FREELIST"),
+                                      stiff_path(job, "DIAG"), stiff_path(job, "GLOBAL_K")};
+    for (std::size_t i = 1; i < run_context.stiff_partitions.size(); ++i)
+        files.push_back(run_context.stiff_partitions[i].path);
+    std::string text = "solver " + std::to_string(solver_flag) + "\n";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const FileStamp s = stamp_of(files[i]);
+        if (s.size < 0)
+            return std::string();
+        text += files[i] + " " + std::to_string(s.size) + " " + std::to_string(s.mtime_ns);
+        if (i < 2)
+            text += " " + std::to_string(checksum_of(files[i]));
+        text += "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+std::FILE *open_stiffness_file(const char *job, std::int32_t kind)
+{
+    const std::string path = !run_context.stiff_partitions.empty() ? run_context.stiff_partitions[0].path
+                             : kind == 2                             ? thstiff_path(job, "GLOBAL_K")
+                                                                     : stiff_path(job, "GLOBAL_K");
+    std::FILE *stream = nullptr;
+    fileopen(stream, path, "r+b");
+    return stream;
+}
+
+std::FILE *open_new_diagonal(const char *job, std::int32_t n)
+{
+    return create_diagonal(stiff_path(job, "DIAG"), n,
+                           "not enough disc space for diagonal file, subroutine 'open_new_diagonal'");
+}
+
+std::FILE *open_new_thdiagonal(const char *job, std::int32_t n)
+{
+    return create_diagonal(thstiff_path(job, "DIAG"), n,
+                           "not enough disc space for diagonal file, subroutine 'open_new_thdiagonal'");
+}
+
+std::FILE *open_new_sturm_diagonal(const char *job, std::int32_t n)
+{
+    return create_diagonal(stiff_path(job, "DIAG_STU"), n,
+                           "not enough disc space for STURM diagonal file, subroutine 'open_new_sturm_diagonal'");
+}
+
+std::FILE *open_diagonal(const char *job)
+{
+    return open_read(stiff_path(job, "DIAG"));
+}
+
+std::FILE *open_thdiagonal(const char *job)
+{
+    return open_read(thstiff_path(job, "DIAG"));
+}
+
+FileHandle open_loads_file(const char *job)
+{
+    if (run_context.inline_job)
+        return kNoHandle;
+    return HandleOpenFile(stiff_path(job, "LOADS"), FileAccess::read_write, FileCreation::open_existing);
+}
+
+FileHandle open_thloads_file(const char *job)
+{
+    return HandleOpenFile(thstiff_path(job, "LOADS"), FileAccess::read_write, FileCreation::open_existing);
+}
+
+FileHandle open_vectors_file(const char *job)
+{
+    if (run_context.inline_job)
+        return kNoHandle;
+    return HandleOpenFile(stiff_path(job, "VECTORS"), FileAccess::read_write, FileCreation::open_existing);
+}
+
+std::int32_t solution1(const char *job, std::int32_t memory_mb, std::int32_t kind, std::int32_t tolerant)
+{
+    const std::int64_t start = platform_elapsed_ms();
+    print_message("\nLoesung des Gleichungssystems\n");
+    const std::int64_t budget = factor_block_budget(memory_mb);
+    if (kind < 1 || kind > 3)
+        stop_with_error("Unexpected error, 'solution1'");
+    // the skyline store of an in-memory job has no diagonal file: its
+    // systems are solved in core (solver flag 1)
+    if (run_context.inline_job)
+        stop_with_error("skyline solution not possible for inline job, use solver flag 1");
+    std::int32_t n = 0;
+    std::unique_ptr<std::int32_t[]> kcols(kind == 2 ? read_thermal_kcols(job, &n) : read_kcols(job, &n));
+    const bool sturm = kind == 3;
+    const SkylineBlockTable blocks = make_skyline_blocks(kcols.get(), budget, n);
+    print_messagef("number of blocks: %ld\n", static_cast<long>(blocks.size() - 1));
+    if (kind == 1)
+        remove_factor_record(job);
+
+    std::FILE *stiffness = open_stiffness_file(job, kind);
+    std::FILE *diagonal = kind == 1 ? open_new_diagonal(job, n)
+                          : kind == 2 ? open_new_thdiagonal(job, n)
+                                      : open_new_sturm_diagonal(job, n);
+    PartitionSkylineStore store(stiffness);
+    SkylineFactorJob fjob;
+    fjob.kcols = kcols.get();
+    fjob.n = n;
+    fjob.sturm = sturm;
+    std::vector<double> pivots;
+    PivotFailure failure;
+    const int result = factor_skyline_blocks(store, fjob, blocks, pivots, &failure);
+    if (result == 0)
+        writepart(diagonal, 0, n, pivots.data());
+    std::fclose(stiffness);
+    std::fclose(diagonal);
+    if (result != 0) {
+        const std::string line = report_pivot_failure(job, failure);
+        if (tolerant)
+            return -1;
+        stop_with_error(line);
+    }
+    if (kind == 1)
+        write_factor_record(job, 0);
+    std::printf("used time: %.2f s\n", static_cast<double>(platform_elapsed_ms() - start) * 0.001);
+    std::fflush(stdout);
+    return 0;
+}
+
+std::int32_t solution2(const char *job, std::int32_t memory_mb, std::int32_t kind, std::int32_t count)
+{
+    const std::int64_t start = platform_elapsed_ms();
+    const bool print = kind == 1 || kind == 2;
+    if (print)
+        print_message("\nEinsetzen der Lasten in das Gleichungssystem\n");
+    const std::int64_t bytes = budget_bytes(memory_mb);
+    GLV glv;
+    read_global_variables(job, glv, run_context.data_version);
+    std::int32_t n = 0;
+    std::unique_ptr<std::int32_t[]> kcols;
+    switch (kind) {
+    case 1:
+        make_results_dir(job);
+        count = glv[7];
+        kcols.reset(read_kcols(job, &n));
+        break;
+    case 2:
+        make_thres_dir(job);
+        count = glv[6];
+        kcols.reset(read_thermal_kcols(job, &n));
+        break;
+    case 3: kcols.reset(read_kcols(job, &n)); break;
+    case 4:
+        count = 1;
+        kcols.reset(read_kcols(job, &n));
+        break;
+    default: stop_with_error("Unexpected error, 'solution2'");
+    }
+    if (kind <= 3 && count == 0)
+        stop_with_error("there is no load-vector-file, subroutine 'main'");
+    if (run_context.inline_job)
+        stop_with_error("skyline solution not possible for inline job, use solver flag 1");
+
+    std::FILE *stiffness = open_stiffness_file(job, kind == 2 ? 2 : 1);
+    HandleGuard vectors(kind == 2 ? open_thloads_file(job) : kind == 3 ? open_vectors_file(job) : open_loads_file(job));
+    std::FILE *diagonal = kind == 2 ? open_thdiagonal(job) : open_diagonal(job);
+    {
+        PartitionSkylineStore store(stiffness);
+        HandleVectorSlots slots(vectors.fd, n);
+        DiagonalPivots pivots(diagonal);
+        substitute_skyline(store, slots, pivots, kcols.get(), n, count, bytes, print);
+    }
+    std::fclose(diagonal);
+    std::fclose(stiffness);
+    vectors.close();
+    switch (kind) {
+    case 1: loads_to_displs(job); break;
+    case 2: loads_to_temps(job); break;
+    case 4: loads_to_tmpdispls(job); break;
+    default: break;
+    }
+    print_messagef("used time: %.2f s\n", static_cast<double>(platform_elapsed_ms() - start) * 0.001);
+    return 0;
+}
+
+namespace {
+
+void move_file(const std::string &source, const std::string &target)
+{
+    std::remove(target.c_str());
+    if (std::rename(source.c_str(), target.c_str()) != 0) {
+        if (!copy_file(source, target)) {
+            char text[1200];
+            std::snprintf(text, sizeof text, "cannot move file %s to %s", source.c_str(), target.c_str());
+            stop_with_error(text);
+        }
+        std::remove(source.c_str());
+    }
+}
+
+} // namespace
+
+void loads_to_displs(const char *job)
+{
+    if (run_context.inline_job) {
+        std::int64_t *m = run_context.memjob;
+        m[memjob_slot::displs_table] = m[memjob_slot::loads_table];
+        m[memjob_slot::displs_block] = m[memjob_slot::loads_block];
+        m[memjob_slot::loads_table] = 0;
+        m[memjob_slot::loads_block] = 0;
+        return;
+    }
+    std::string target;
+    make_result_filename(target, job, "DISPLS", run_context.data_version);
+    move_file(stiff_path(job, "LOADS"), target);
+}
+
+void loads_to_temps(const char *job)
+{
+    std::string target;
+    make_thresult_filename(target, job, "TEMPS", run_context.data_version);
+    move_file(thstiff_path(job, "LOADS"), target);
+}
+
+void loads_to_tmpdispls(const char *job)
+{
+    if (run_context.inline_job)
+        stop_with_error("unexpected error");
+    move_file(stiff_path(job, "LOADS"), stiff_path(job, "TMPDISPLS"));
+}
+
+void write_factor_record(const char *job, std::int32_t solver_flag)
+{
+    const std::string text = factor_record_text(job, solver_flag);
+    const std::string path = factor_record_path(job);
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        char message[700];
+        std::snprintf(message, sizeof message, "cannot open file %s", path.c_str());
+        stop_with_error(message);
+    }
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !ok) {
+        std::remove(path.c_str());
+        stop_with_error_named("data write error,", "write_factor_record");
+    }
+}
+
+void remove_factor_record(const char *job)
+{
+    std::remove(factor_record_path(job).c_str());
+}
+
+int factor_is_current(const char *job, std::int32_t solver_flag)
+{
+    if (run_context.inline_job)
+        return 0;
+    std::FILE *f = std::fopen(factor_record_path(job).c_str(), "rb");
+    if (f == nullptr)
+        return 0;
+    std::string stored;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        stored.append(buffer, got);
+    std::fclose(f);
+    const std::string now = factor_record_text(job, solver_flag);
+    return !now.empty() && stored == now ? 1 : 0;
+}
+
+void require_current_factor(const char *job, std::int32_t solver_flag)
+{
+    if (factor_is_current(job, solver_flag))
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "no current factorised stiffness matrix for solver %d: run analysis type 1 or 3 with this "
+                  "solver first",
+                  solver_flag);
+    stop_with_error(text);
+}

@@ -1,0 +1,65 @@
+// solver/equations/skyline_solution.h — the skyline solution of a job:
+// solution1 factorises GLOBAL_K (and writes DIAG), solution2 solves the
+// vectors of LOADS or VECTORS with that factor, and the renames turn the
+// solved load file into the displacement or temperature file.
+//
+// The factor carries a record (FACTORINFO in the stiff folder) of the
+// set-up it belongs to: the sizes, modification times and check sums of
+// KCOLS, FREELIST, DIAG and the stiffness files as they stood when the
+// factorisation ended.  A later set-up rewrites those files, so the re-run
+// types that solve with an existing factor can tell a current factor from
+// a stale one (require_current_factor).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "common/file_layer.h"
+
+// Factorises the stiffness of the kind (1 structural, 2 thermal, 3 Sturm
+// check on the structural files) in blocks of the "-m" budget memory_mb.
+// Returns 0, or -1 when a pivot is not positive and tolerant is nonzero;
+// without tolerant that pivot stops the run with its line as the message.
+std::int32_t solution1(const char *job, std::int32_t memory_mb, std::int32_t kind, std::int32_t tolerant);
+
+// Solves every vector of the kind (1 LOADS, count GLV[7]; 2 thermal LOADS,
+// GLV[6]; 3 VECTORS, count; 4 one vector of a nonlinear step) with the
+// factor of solution1, then renames the load file (kinds 1, 2, 4).
+std::int32_t solution2(const char *job, std::int32_t memory_mb, std::int32_t kind, std::int32_t count);
+
+// The first stiffness partition file (GLOBAL_K of the stiff folder, or the
+// thstiff folder for thermal) opened "r+b"; stops when it cannot be opened.
+std::FILE *open_stiffness_file(const char *job, std::int32_t kind = 1);
+
+// Diagonal files created anew with n + 1 zero doubles and rewound.
+std::FILE *open_new_diagonal(const char *job, std::int32_t n);
+std::FILE *open_new_thdiagonal(const char *job, std::int32_t n);
+std::FILE *open_new_sturm_diagonal(const char *job, std::int32_t n);
+
+// DIAG of the stiff or thstiff folder, "rb".
+std::FILE *open_diagonal(const char *job);
+std::FILE *open_thdiagonal(const char *job);
+
+// Read/write handles of existing vector files; an inline job gets none.
+FileHandle open_loads_file(const char *job);
+FileHandle open_thloads_file(const char *job);
+FileHandle open_vectors_file(const char *job);
+
+// stiff\LOADS -> results\DISPLS (inline: memjob slots 193/194 -> 195/196);
+// thstiff\LOADS -> thres\TEMPS; stiff\LOADS -> stiff\TMPDISPLS.
+void loads_to_displs(const char *job);
+void loads_to_temps(const char *job);
+void loads_to_tmpdispls(const char *job);
+
+// The factor record of solver flag (0 skyline) for the files as they
+// stand now; remove_factor_record drops it (before a new factorisation).
+void write_factor_record(const char *job, std::int32_t solver_flag);
+void remove_factor_record(const char *job);
+
+// 1 when a factor of solver_flag exists and belongs to the current set-up.
+int factor_is_current(const char *job, std::int32_t solver_flag);
+
+// Stops with "no current factorised stiffness matrix for solver %d: run
+// analysis type 1 or 3 with this solver first" unless factor_is_current.
+void require_current_factor(const char *job, std::int32_t solver_flag);
