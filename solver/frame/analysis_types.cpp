@@ -12,6 +12,7 @@
 #include "solver/frame/global_variables.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
+#include "solver/frame/static_drivers.h"
 
 #include <cstdio>
 
@@ -33,12 +34,12 @@ namespace {
 //   run_rotor_dynamics(job, 1)                  5001
 //   ResponseSpectrum(job, a, b)                 6001: 1,1  6002: 1,2  6011: 2,1  6012: 2,2
 const AnalysisType kAnalysisTypes[] = {
-    {1, "run_linear_static", false, nullptr},
-    {3, "run_linear_static", false, nullptr},
-    {2, "run_static_partial", false, nullptr},
-    {51, "run_static_partial", false, nullptr},
-    {52, "run_static_partial", false, nullptr},
-    {53, "run_static_partial", false, nullptr},
+    {1, "run_linear_static", false, [](const char *job, std::int32_t) { run_linear_static(job, 1); }},
+    {3, "run_linear_static", false, [](const char *job, std::int32_t) { run_linear_static(job, 0); }},
+    {2, "run_static_partial", false, [](const char *job, std::int32_t) { run_static_partial(job, 1); }},
+    {51, "run_static_partial", false, [](const char *job, std::int32_t) { run_static_partial(job, 2); }},
+    {52, "run_static_partial", false, [](const char *job, std::int32_t) { run_static_partial(job, 3); }},
+    {53, "run_static_partial", false, [](const char *job, std::int32_t) { run_static_partial(job, 4); }},
     {101, "run_thermal_steady", false, nullptr},
     {102, "run_thermal_steady", false, nullptr},
     {201, "run_thermal_transient", false, nullptr},
