@@ -22,6 +22,7 @@
 #include "common/memory.h"
 #include "solver/elements/stiffness_dispatch.h"
 #include "solver/equations/freedom_tables.h"
+#include "solver/equations/spectral_shift.h"
 #include "solver/equations/stiffness_partitions.h"
 #include "solver/frame/element_groups.h"
 #include "solver/frame/global_variables.h"
@@ -264,8 +265,6 @@ int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, i
         stop_with_error_named("unexpected error 2,", "setup");
     if (kind != 1 && kind != 3)
         stop_with_error_named("unexpected error 0,", "setup");
-    if (shift)
-        stop_with_error_named("spectral shift not implemented,", "setup");
 
     std::int64_t bytes = static_cast<std::int64_t>(memory_mb) * 1048576;
     if (bytes <= 0)
@@ -363,6 +362,12 @@ int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, i
             report_diag_extremes(diagonal, n);
         if (glv[9] == 4)
             write_kdiag(diagonal, n, job);
+        if (shift) {
+            std::vector<std::int32_t> kcols32(static_cast<std::size_t>(n) + 2, 0);
+            for (std::int32_t j = 1; j <= n + 1; ++j)
+                kcols32[static_cast<std::size_t>(j)] = static_cast<std::int32_t>(kcols[static_cast<std::size_t>(j)]);
+            apply_spectral_shift(kcols32.data(), n, job);
+        }
         glv[2] = n;
         write_global_variables(job, glv, run_context.data_version);
         // a file of an earlier run must not survive a set-up without a list
@@ -375,6 +380,9 @@ int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, i
         else
             remove_prdst(job);
     }
+    const bool display = run_context.setup_part != 2 && solver_options.cdm > 0;
     reset_setup_context();
+    if (display)
+        make_display_matrix(job, memory_mb);
     return 0;
 }

@@ -26,7 +26,9 @@
 // GLOBAL_K (GLOBAL_KNL for setup_part 2), FREELIST, KCOLS, KDIAG, SUPST,
 // PRDST and GLV[2] = n.  memory_mb is the budget in MB (callers pass twice
 // "-m"); kind 1 linear element matrices, kind 3 large-deformation matrices
-// of load case lc.  Returns 0.
+// of load case lc.  shift nonzero puts the spectral shift K - sigma M on the
+// stored diagonal (after KDIAG and the report); "-cdm" makes the display
+// matrix at the end.  Returns 0.
 int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, int kind);
 
 // Zeroed heights of columns 1 .. n.

@@ -18,6 +18,7 @@
 #include "solver/frame/element_groups.h"
 #include "solver/frame/memjob.h"
 #include "solver/frame/node_coordinates.h"
+#include "solver/frame/small_result_files.h"
 #include "support/dense_system.h"
 
 namespace {
@@ -433,4 +434,42 @@ TEST_F(SkylineSetup, UnbufferedPresizingGivesSameStore)
     solver_options.nbuff = 1;
     setup(job.c_str(), 0, 10, 0, 1);
     EXPECT_TRUE(read_file_bytes(stiff("GLOBAL_K")) == buffered);
+}
+
+// The shift flag puts K - sigma M on the stored diagonal after the set-up
+// (sigma from the eigenvalues of an earlier run), and "-cdm" leaves the
+// display matrix; the off-diagonal entries stay as assembled.
+TEST_F(SkylineSetup, SpectralShiftAndDisplayMatrixFollowTheAssembly)
+{
+    const TestModel m = known_frame();
+    GLV glv = frame_glv(m, 1);
+    glv[8] = 1;    // eigenvalues wanted
+    glv[11] = 2;   // eigenvalues of the earlier run
+    write_job(m, glv);
+    setup(job.c_str(), 0, 10, 0, 1);
+    const std::vector<double> plain = be_doubles(stiff("GLOBAL_K"));
+
+    make_job_subdir(job, "results");
+    const double eigenvalues[3] = {0.0, 10.0, 50.0};
+    WriteDynEigvals(job.c_str(), 3, 2, eigenvalues);
+    std::string mass;
+    for (int e = 1; e <= 11; ++e) {
+        unsigned char b[8];
+        put_be_double(b, 2.0);
+        mass.append(reinterpret_cast<char *>(b), 8);
+    }
+    write_file_bytes(stiff("MASS"), mass);
+    solver_options.cdm = 2;
+    setup(job.c_str(), 0, 10, 1, 1);
+    const std::vector<double> shifted = be_doubles(stiff("GLOBAL_K"));
+    const std::vector<std::int32_t> kcols = read_kcols_bytes(stiff("KCOLS"));
+    ASSERT_EQ(shifted.size(), plain.size());
+    std::vector<bool> diagonal(plain.size(), false);
+    for (int j = 1; j <= 11; ++j)
+        diagonal[static_cast<std::size_t>(kcols[j] - 1)] = true;
+    const double sigma = 1.01 * 10.0;
+    for (std::size_t t = 0; t < plain.size(); ++t)
+        EXPECT_NEAR(shifted[t], diagonal[t] ? plain[t] - sigma * 2.0 : plain[t], 1e-6 * (1.0 + std::fabs(plain[t])))
+            << "flat index " << t;
+    EXPECT_EQ(read_file_bytes(stiff("M_DISPLAY")).size(), 8u + 4 * 8);
 }
