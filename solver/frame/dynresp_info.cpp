@@ -8,9 +8,12 @@
 // can be long) and leave through the error exit named "ReadDynrespInfo".
 #include "solver/frame/dynresp_info.h"
 
+#include "common/file_names.h"
 #include "common/memory.h"
 #include "common/strings.h"
 #include "common/textfile.h"
+#include "solver/frame/global_variables.h"
+#include "solver/frame/load_cases.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/text_numbers.h"
 
@@ -348,4 +351,54 @@ void confirm_dynresp_overwrite(const char *path, const std::vector<std::int32_t>
     }
     if (!yes)
         dyn_error("overwriting of existing loadcases not confirmed");
+}
+
+int ReadDynrespInfo(const char *job, std::int32_t data_version, int mode, DynRespInfoRecord &record, int confirm)
+{
+    record.direction_count = 0;
+    std::string path;
+    make_input_filename(path, job, "DYNRESPINFO.TXT", data_version);
+    // a missing file is no error: the record reports no direction
+    std::FILE *f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!f)
+        return 0;
+    GLV glv;
+    struct CloseOnStop {
+        std::FILE *&f;
+        ~CloseOnStop()
+        {
+            if (f)
+                std::fclose(f);
+        }
+    } closer{f};
+    ReadGlobalVariables(job, data_version, glv);
+    std::int64_t used = 0;
+    Line block(read_textfile_to_buffer(f, &used, 0));
+    if (!block) {
+        f = nullptr;   // the loader closed the stream
+        return 0;
+    }
+    std::fclose(f);
+    f = nullptr;
+    parse_dynresp_info(block.get(), used, path.c_str(), glv, mode, record);
+
+    // -- load cases of the file that would overwrite existing loads --
+    if (mode != 1 && confirm && glv[7] > 0) {
+        std::vector<LoadIndices> li = read_load_indices(job, glv[7], data_version);
+        std::vector<std::int32_t> existing;
+        for (int i = 1; i <= record.loadcase_count; ++i) {
+            std::int32_t lc = record.loadcase[static_cast<std::size_t>(i)].load_case;
+            if (lc > glv[7] || static_cast<std::size_t>(lc) >= li.size())
+                continue;
+            const LoadIndices &r = li[static_cast<std::size_t>(lc)];
+            for (int b = 0; b < 8; ++b)
+                if (r.flag[b]) {
+                    existing.push_back(lc);
+                    break;
+                }
+        }
+        std::sort(existing.begin(), existing.end());
+        confirm_dynresp_overwrite(path.c_str(), existing);
+    }
+    return 0;
 }

@@ -71,3 +71,12 @@ void parse_dynresp_info(const char *block, std::int64_t used, const char *path, 
 // so.  No stops the run with "overwriting of existing loadcases not
 // confirmed" named "ReadDynrespInfo"; Yes returns.
 void confirm_dynresp_overwrite(const char *path, const std::vector<std::int32_t> &load_cases);
+
+// Reads DynRespInfo.txt (key DYNRESPINFO.TXT of the input folder) of the
+// job into record; returns 0.  A missing file leaves direction_count 0.
+// Otherwise the job's GLV is read with ReadGlobalVariables (a version-2 job
+// stops there), the file is parsed (mode 1: directions only, 2: all), and
+// with confirm nonzero and GLV[7] > 0 the load cases of the file that
+// already carry loads (any of bytes 0 to 7 of their load indices) go to
+// confirm_dynresp_overwrite.
+int ReadDynrespInfo(const char *job, std::int32_t data_version, int mode, DynRespInfoRecord &record, int confirm);

@@ -8,9 +8,12 @@
 // groups are checked by their ranges' end points.
 #include "solver/frame/second_order_info.h"
 
+#include "common/file_layer.h"
+#include "common/file_names.h"
 #include "common/memory.h"
 #include "common/strings.h"
 #include "common/textfile.h"
+#include "solver/frame/global_variables.h"
 #include "solver/frame/text_numbers.h"
 
 #include <cstdio>
@@ -319,4 +322,34 @@ int parse_second_order_info(const char *block, std::int64_t used, const GLV &glv
             }
         }
     }
+}
+
+int ReadSecondOrderInfo(const char *job, std::int32_t data_version, SecondOrderInfoHolder &holder,
+                        std::string &message)
+{
+    holder.reserved = 0;
+    holder.records.clear();
+    message.clear();
+    std::string path;
+    make_input_filename(path, job, "SECONDORDERINFO.TXT", data_version);
+    if (path.empty() || get_path_type(path) != 0) {
+        message = "file '" + path + "' not found";
+        return -1;
+    }
+    std::FILE *f = nullptr;
+    fileopen(f, path, "rb");
+    if (!f) {
+        message = "file '" + path + "' not found";
+        return -1;
+    }
+    GLV glv;
+    ReadGlobalVariables(job, data_version, glv);
+    std::int64_t used = 0;
+    Line block(read_textfile_to_buffer(f, &used, 1));
+    if (!block) {
+        message = "data_read_error 'read_textfile_to_buffer'";   // the loader closed the stream
+        return -1;
+    }
+    std::fclose(f);
+    return parse_second_order_info(block.get(), used, glv, holder, message);
 }

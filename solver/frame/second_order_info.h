@@ -80,3 +80,14 @@ int split_imperfection_factors(const char *text, std::vector<double> &factors, s
 // (e.g. "Wrong value of EPSILON in block 2") and holder.records empty.
 int parse_second_order_info(const char *block, std::int64_t used, const GLV &glv, SecondOrderInfoHolder &holder,
                             std::string &message);
+
+// The second-order control of the job: "file '%s' not found" (path) and -1
+// when SecondOrderInfo.txt (key SECONDORDERINFO.TXT of the input folder) is
+// not a plain file; otherwise the job's GLV is read with ReadGlobalVariables
+// (a version-2 job, or a missing GLV file, stops the run there), the file is
+// loaded with line continuation and parsed by parse_second_order_info.
+// Program and imperfection file names are stored as written; they are
+// checked where they are used (make_jobprog_filename,
+// read_ascii_displacements).
+int ReadSecondOrderInfo(const char *job, std::int32_t data_version, SecondOrderInfoHolder &holder,
+                        std::string &message);

@@ -5,10 +5,13 @@
 // stops the run) by holding it in a unique_ptr.
 #include "solver/frame/tt_times.h"
 
+#include "common/file_layer.h"
+#include "common/file_names.h"
 #include "common/memory.h"
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "solver/frame/messages.h"
+#include "solver/frame/run_context.h"
 #include "solver/frame/text_numbers.h"
 
 #include <cstdio>
@@ -66,4 +69,22 @@ TimeTableRecord parse_tt_times(const char *block, std::int64_t used)
         *names[i] = upper == "NULL" ? std::string() : name;
     }
     return rec;
+}
+
+TimeTableRecord read_tt_times(const char *job, std::int32_t data_version)
+{
+    if (run_context.inline_job)
+        tt_error("Inline job not possible");
+    std::string path;
+    make_input_filename(path, job, "TT_TIMES", data_version);
+    std::FILE *f = nullptr;
+    fileopen(f, path, "rb");
+    if (!f)
+        return TimeTableRecord{};   // only after a returning error routine
+    std::int64_t used = 0;
+    Line block(read_textfile_to_buffer(f, &used, 0));
+    if (!block)
+        return TimeTableRecord{};   // the loader closed the stream
+    std::fclose(f);
+    return parse_tt_times(block.get(), used);
 }

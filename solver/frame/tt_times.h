@@ -31,3 +31,9 @@ struct TimeTableRecord {
 // case-sensitive); "NULL" in any letter case means no program.  The names
 // are not checked here: the driver checks them where it starts them.
 TimeTableRecord parse_tt_times(const char *block, std::int64_t used);
+
+// The time table of the job: an inline run stops with "Inline job not
+// possible" named "read_tt_times"; the file (key TT_TIMES of the input
+// folder) is opened with fileopen ("can't open %s" when missing), loaded
+// without line continuation and parsed as above.
+TimeTableRecord read_tt_times(const char *job, std::int32_t data_version);
