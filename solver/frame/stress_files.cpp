@@ -199,13 +199,23 @@ int init_slot_file(const SlotFamily &family, const char *job, std::int32_t data_
     return 0;
 }
 
-int write_slot(const SlotFamily &family, const char *job, std::int32_t data_version, std::int32_t group,
-               const char *type_name, std::int32_t element_count, std::int32_t folder_kind,
-               std::int32_t nonlinear_kind, std::int32_t one_loadcase, std::int32_t k,
-               std::int32_t block_size, const float *values)
+// Which of the two header checks that differ between the routines applies:
+// a writer needs a reserved slot k, the reader a written one.
+enum class SlotUse { write, read };
+
+// Forms the path of the caller's view, opens the slot file (read-write for a
+// writer, read-only for the reader), checks its FileHeader and reads its
+// fields into h, then compares them with the caller's view in the routine's
+// order: type name, Groupnumber, NumOfElements, EntriesPerElement, then
+// MaxNumOfLoadcases not below k (writer) or HighestLoadcaseWritten not below
+// k (reader), then OneLoadcase and StressSaveType.  The first mismatch closes
+// the file and stops named routine.
+void open_checked_slot_file(const SlotFamily &family, SlotUse use, const char *routine, const char *job,
+                            std::int32_t data_version, std::int32_t group, const char *type_name,
+                            std::int32_t element_count, std::int32_t folder_kind, std::int32_t nonlinear_kind,
+                            std::int32_t one_loadcase, std::int32_t k, HandleGuard &file, std::string &path,
+                            SlotHeader &h)
 {
-    const char *routine = family.write_routine;
-    std::string path;
     std::int32_t content_type = 0;
     // a slot below 1 would land on the header: a call the routine cannot serve
     if (!slot_file_path(family, job, data_version, group, folder_kind, nonlinear_kind, one_loadcase,
@@ -213,12 +223,11 @@ int write_slot(const SlotFamily &family, const char *job, std::int32_t data_vers
         k < 1)
         stop_with_error_named("unexpected error, adapt function call", routine);
 
-    HandleGuard file(HandleOpenFile(path, FileAccess::read_write, FileCreation::open_existing));
+    file.fd = HandleOpenFile(path, use == SlotUse::write ? FileAccess::read_write : FileAccess::read,
+                             FileCreation::open_existing);
     ReadAndCheckFileHeader(file.fd, path, data_version, content_type);
-    SlotHeader h;
     read_slot_header(file, path, routine, h);
 
-    // -- the stored header must match the caller's view, in this order --
     if (std::strcmp(h.type_name, type_name) != 0) {
         char buf[800];
         std::snprintf(buf, sizeof buf, "wrong Element type (%s) in file '%s'", h.type_name, path.c_str());
@@ -230,13 +239,29 @@ int write_slot(const SlotFamily &family, const char *job, std::int32_t data_vers
         stop_closing(file, formatted("wrong NumOfElements (%d) in file '%s'", h.element_count, path), routine);
     if (h.entries != size_of(family, type_name))
         stop_closing(file, formatted("wrong EntriesPerElement (%d) in file '%s'", h.entries, path), routine);
-    if (h.max_loadcases < k)
+    if (use == SlotUse::write && h.max_loadcases < k)
         stop_closing(file, formatted("wrong MaxNumOfLoadcases (%d) in file '%s'", h.max_loadcases, path),
+                     routine);
+    if (use == SlotUse::read && h.highest_written < k)
+        stop_closing(file, formatted("wrong HighestLoadcaseWritten (%d) in file '%s'", h.highest_written, path),
                      routine);
     if (h.one_loadcase != one_loadcase)
         stop_closing(file, formatted("wrong OneLoadcase (%d) in file '%s'", h.one_loadcase, path), routine);
     if (h.save_type != 1)
         stop_closing(file, formatted("wrong StressSaveType (%d) in file '%s'", h.save_type, path), routine);
+}
+
+int write_slot(const SlotFamily &family, const char *job, std::int32_t data_version, std::int32_t group,
+               const char *type_name, std::int32_t element_count, std::int32_t folder_kind,
+               std::int32_t nonlinear_kind, std::int32_t one_loadcase, std::int32_t k,
+               std::int32_t block_size, const float *values)
+{
+    const char *routine = family.write_routine;
+    std::string path;
+    HandleGuard file(kNoHandle);
+    SlotHeader h;
+    open_checked_slot_file(family, SlotUse::write, routine, job, data_version, group, type_name, element_count,
+                           folder_kind, nonlinear_kind, one_loadcase, k, file, path, h);
     if (block_size < 0 ||
         static_cast<std::int64_t>(block_size) != static_cast<std::int64_t>(element_count) * h.entries) {
         char buf[100];
@@ -322,36 +347,10 @@ float *ReadStresses(const char *job, std::int32_t data_version, std::int32_t gro
 {
     const char *routine = "ReadStresses";
     std::string path;
-    std::int32_t content_type = 0;
-    if (!slot_file_path(kStressFamily, job, data_version, group, folder_kind, nonlinear_kind, one_loadcase,
-                        path, content_type) ||
-        k < 1)
-        stop_with_error_named("unexpected error, adapt function call", routine);
-
-    HandleGuard file(HandleOpenFile(path, FileAccess::read, FileCreation::open_existing));
-    ReadAndCheckFileHeader(file.fd, path, data_version, content_type);
+    HandleGuard file(kNoHandle);
     SlotHeader h;
-    read_slot_header(file, path, routine, h);
-
-    // -- checks in the reader's order (MaxNumOfLoadcases is not compared) --
-    if (std::strcmp(h.type_name, type_name) != 0) {
-        char buf[800];
-        std::snprintf(buf, sizeof buf, "wrong Element type (%s) in file '%s'", h.type_name, path.c_str());
-        stop_closing(file, buf, routine);
-    }
-    if (h.group != group)
-        stop_closing(file, formatted("wrong Groupnumber (%d) in file '%s'", h.group, path), routine);
-    if (h.element_count != element_count)
-        stop_closing(file, formatted("wrong NumOfElements (%d) in file '%s'", h.element_count, path), routine);
-    if (h.entries != GetStressSizeNum(type_name))
-        stop_closing(file, formatted("wrong EntriesPerElement (%d) in file '%s'", h.entries, path), routine);
-    if (h.highest_written < k)
-        stop_closing(file, formatted("wrong HighestLoadcaseWritten (%d) in file '%s'", h.highest_written, path),
-                     routine);
-    if (h.one_loadcase != one_loadcase)
-        stop_closing(file, formatted("wrong OneLoadcase (%d) in file '%s'", h.one_loadcase, path), routine);
-    if (h.save_type != 1)
-        stop_closing(file, formatted("wrong StressSaveType (%d) in file '%s'", h.save_type, path), routine);
+    open_checked_slot_file(kStressFamily, SlotUse::read, routine, job, data_version, group, type_name,
+                           element_count, folder_kind, nonlinear_kind, one_loadcase, k, file, path, h);
 
     // -- one positioned read of the block --
     const std::int64_t n = static_cast<std::int64_t>(element_count) * h.entries;

@@ -136,6 +136,16 @@ TEST_F(StressFiles, HeaderMismatchesGiveTheirMessages)
                   p.message + " 'WriteStresses'");
     }
 
+    // The reader does not compare MaxNumOfLoadcases; the writer does.
+    write_bytes("linbresults/loadcase2/str12", original);
+    patched(45, 0);
+    std::int32_t n = 0;
+    float *r = ReadStresses(job(), 3, 12, "3DBEAM", 5, 2, 0, 2, 1, &n);
+    EXPECT_EQ(n, 90);
+    private_free(r);
+    EXPECT_EQ(stop_message([&] { WriteStresses(job(), 3, 12, "3DBEAM", 5, 2, 0, 2, 1, 90, v.data()); }),
+              "wrong MaxNumOfLoadcases (0) in file '" + path + "' 'WriteStresses'");
+
     // The file layer's header checks come first.
     write_bytes("linbresults/loadcase2/str12", original);
     run_context.data_version = 2;
