@@ -179,6 +179,11 @@ base_stress_table *ReadBaseStr(const char *job, std::int32_t data_version, std::
         e.element_count = get_le_int32(counts + 4);
         e.nodes_per_element = get_le_int32(counts + 8);
         e.values_per_node = get_le_int32(counts + 12);
+        // a negative count belongs to no group: the file is damaged
+        if (e.element_count < 0 || e.nodes_per_element < 0 || e.values_per_node < 0) {
+            FreeBaseStr(table, num_groups);
+            stop_closing(file, read_error, routine);
+        }
         const std::int64_t n = value_count(e.element_count, e.nodes_per_element, e.values_per_node);
         if (n == 0)
             continue;

@@ -102,6 +102,14 @@ TEST_F(BaseStressFiles, DamagedFilesAreReadErrors)
     put_le_int32(&huge[35], 0x7FFFFFFF);   // group 1 element count: no such file could hold it
     write_bytes("linbresults/loadcase1/BaseStr", huge);
     EXPECT_EQ(stop_message([&] { ReadBaseStr(job(), 3, 1, 31, 3); }), expected);
+
+    // A negative count in the last group would otherwise leave a present
+    // entry without values and its values unread.
+    auto negative = good;
+    ASSERT_EQ(get_le_int32(&negative[75]), 1);   // group 3 element count
+    put_le_int32(&negative[75], -1);
+    write_bytes("linbresults/loadcase1/BaseStr", negative);
+    EXPECT_EQ(stop_message([&] { ReadBaseStr(job(), 3, 1, 31, 3); }), expected);
 }
 
 } // namespace
