@@ -481,3 +481,84 @@ TEST(Beam2D, LumpedMassFrequenciesOfSimplySupportedBeam)
         }
     }
 }
+
+// Each release code frees the rotations of its row of the code table at its
+// own end: those local rows and columns are 0, and the bending plane whose
+// end rotation is free keeps the propped-cantilever stiffness
+// 3EI / (L^3 + 3EIL / (kGA)) across the beam; rx free at one end removes
+// the torsion.
+TEST(Beam3D, ReleaseCodeTable)
+{
+    const double L = 2.5, ky = 0.8, kz = 0.6;
+    const double x[4] = {0, 0, L, 0}, y[4] = {0, 0, 0, 1}, z[4] = {0, 0, 0, 0};
+    struct Code {
+        int code;
+        bool rx, ry, rz;
+    } codes[] = {{-1, false, false, false}, {0, false, false, false}, {1, true, false, false},
+                 {2, false, true, false},   {3, false, false, true},  {4, true, true, false},
+                 {5, false, true, true},    {6, true, false, true},   {7, true, true, true},
+                 {8, false, false, false},  {9, false, false, false}};
+    auto full = [&](double I, double k) {
+        const double phi = 12 * kE * I / (k * kG * kA * L * L);
+        return 12 * kE * I / (L * L * L * (1 + phi));
+    };
+    auto propped = [&](double I, double k) { return 3 * kE * I / (L * L * L + 3 * kE * I * L / (k * kG * kA)); };
+    const double t = kG * kIt / L;
+    for (int end : {1, 2})
+        for (const Code &c : codes) {
+            double k[79] = {};
+            form_stiffness_3DBEAM(k, x, y, z, kE, kNu, kA, kIz, kIy, kIt, ky, kz, end == 1 ? c.code : 0,
+                                  end == 2 ? c.code : 0, 1, 1, 2);
+            const std::string what = "end " + std::to_string(end) + " code " + std::to_string(c.code);
+            const bool rel[3] = {c.rx, c.ry, c.rz};
+            for (int q = 0; q < 3; ++q) {
+                const int row = 6 * (end - 1) + 4 + q;
+                if (rel[q]) {
+                    for (int j = 1; j <= 12; ++j)
+                        EXPECT_EQ(k[packed_index(row, j, 12)], 0.0) << what << " row " << row << " col " << j;
+                } else {
+                    EXPECT_GT(k[packed_index(row, row, 12)], 0.0) << what << " row " << row;
+                }
+            }
+            expect_rel(k[packed_index(2, 2, 12)], c.rz ? propped(kIz, ky) : full(kIz, ky), 1e-12, what + " (2,2)");
+            expect_rel(k[packed_index(9, 9, 12)], c.ry ? propped(kIy, kz) : full(kIy, kz), 1e-12, what + " (9,9)");
+            const int other = end == 1 ? 10 : 4;
+            if (c.rx)
+                EXPECT_NEAR(k[packed_index(other, other, 12)], 0.0, 1e-12 * t) << what;
+            else
+                expect_rel(k[packed_index(other, other, 12)], t, 1e-13, what + " torsion");
+        }
+}
+
+// condense_b against the Schur complement Kff - Kfr Krr^-1 Krf of a full
+// symmetric positive definite matrix, and its pivot test in the
+// factorisation itself.
+TEST(CondenseB, SchurComplementAndFactorisationPivot)
+{
+    // free 1..3, released 4..5
+    const double K[6][6] = {{0, 0, 0, 0, 0, 0},      {0, 9.0, 1.0, -2.0, 0.5, 1.5}, {0, 1.0, 7.0, 0.3, -1.0, 2.0},
+                            {0, -2.0, 0.3, 8.0, 1.2, -0.7}, {0, 0.5, -1.0, 1.2, 5.0, 1.1}, {0, 1.5, 2.0, -0.7, 1.1, 4.0}};
+    const double krr[4] = {0, K[4][4], K[4][5], K[5][5]};
+    double krf[7], kff[7];
+    for (int p = 1; p <= 3; ++p) {
+        krf[(p - 1) * 2 + 1] = K[p][4];
+        krf[(p - 1) * 2 + 2] = K[p][5];
+        for (int q = p; q <= 3; ++q)
+            kff[packed_index(p, q, 3)] = K[p][q];
+    }
+    condense_b(krr, krf, kff, 2, 3);
+    const double det = K[4][4] * K[5][5] - K[4][5] * K[4][5];
+    const double inv[2][2] = {{K[5][5] / det, -K[4][5] / det}, {-K[4][5] / det, K[4][4] / det}};
+    for (int p = 1; p <= 3; ++p)
+        for (int q = p; q <= 3; ++q) {
+            double s = K[p][q];
+            for (int a = 0; a < 2; ++a)
+                for (int b = 0; b < 2; ++b)
+                    s -= K[p][4 + a] * inv[a][b] * K[4 + b][q];
+            EXPECT_NEAR(kff[packed_index(p, q, 3)], s, 1e-13) << p << "," << q;
+        }
+    // A first pivot of 1e-21 (sqrt 3.2e-11) stops before row 2 divides by it.
+    const double tiny[4] = {0, 1e-21, 0.0, 1.0};
+    double none[1] = {0};
+    EXPECT_EQ(stop_message([&] { condense_b(tiny, none, none, 2, 0); }), "division by zero in 'condense_b'");
+}

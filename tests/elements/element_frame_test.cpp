@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -40,6 +41,73 @@ TEST(EltypeTable, RowsAreIndexedByCodeWithConsistentFields)
     const std::uint8_t beam2[6] = {1, 1, 0, 0, 0, 1};
     EXPECT_EQ(std::memcmp(eltype_table[ET_2DBEAM].structural_flags, beam2, 6), 0);
     EXPECT_STREQ(eltype_table[ET_2DSG3].letters, "NNNNNNN");
+}
+
+// Every row as the type table lists it: name, values per element, nodes,
+// layout step, element freedoms, size value, structural flags ux..rz and
+// the seven letters, row index = code.
+TEST(EltypeTable, EveryRowHoldsItsFields)
+{
+    static const char *const rows[kEltypeCount] = {
+        "AXSH3 5 3 1 9 63 110001 NNYYNYY",
+        "AXSOL3 5 3 1 6 36 110000 NNYYYYN",
+        "AXSOL4 6 4 1 8 53 110000 NNYYYYN",
+        "AXSOL6 8 6 1 12 99 110000 NNYYYYN",
+        "AXSOL8 10 8 1 16 161 110000 NNYYYYN",
+        "3DSOL6 8 6 1 18 189 111000 NYNYNYN",
+        "3DSOL8 10 8 1 24 300 111000 NYNYNYN",
+        "SURF3 5 3 1 3 6 100000 NYNNYNY",
+        "SURF4 6 4 1 4 10 100000 NYNNYNY",
+        "BOUND2 4 2 1 2 3 100000 YNYNYNY",
+        "HCB3 5 3 1 3 9 100000 YNYNYNY",
+        "2DBEAM 6 2 2 6 36 110001 YNNYNYY",
+        "2DTRUSS 4 2 1 4 23 110000 YNYYNYY",
+        "2DPN3 5 3 1 6 36 110000 YNNYNYN",
+        "2DPN4 6 4 1 8 53 110000 YNNYNYN",
+        "2DPN6 8 6 1 12 99 110000 YNNYNYN",
+        "2DPN8 10 8 1 16 161 110000 YNNYNYN",
+        "PSH4 6 4 1 8 53 110000 YNNYNYY",
+        "2DPS3 5 3 1 6 36 110000 YNNYYYY",
+        "2DPS4 6 4 1 8 36 110000 YNNYYYY",
+        "2DPS6 8 6 1 12 99 110000 YNNYYYY",
+        "2DPS8 10 8 1 16 161 110000 YNNYYYY",
+        "3DSH3 5 3 1 18 198 111111 NYNYNYY",
+        "3DSH4 6 4 1 24 333 111111 NYNYNYY",
+        "SPR2 3 1 1 3 9 000000 YNNYNNY",
+        "SPR3 3 1 1 6 27 000000 NYNYNNY",
+        "2BH3 5 3 1 9 63 001110 NYNYNYY",
+        "2BH4 6 4 1 12 99 001110 NYNYNYY",
+        "3BH3 5 3 1 18 198 111111 NYNYNYY",
+        "3BH4 6 4 1 24 333 111111 NYNYNYY",
+        "3DBEAM 7 2 2 12 99 111111 NYNYNYY",
+        "3DOB 7 4 1 12 109 111111 NYNYNYY",
+        "3DTRUSS 4 2 1 6 36 111000 NYNYNYY",
+        "3MH3 5 3 1 9 63 111000 NYNYNYY",
+        "3MH4 6 4 1 12 99 111000 NYNYNYY",
+        "3MI3 5 3 1 9 63 111000 NYNYNYY",
+        "3MI4 6 4 1 12 99 111000 NYNYNYY",
+        "3MI6 8 6 1 18 198 111000 NYNYNYY",
+        "3MI8 10 8 1 24 333 111000 NYNYNYY",
+        "2DPSO4 6 4 1 8 36 110000 YNNYYYY",
+        "3DSOL8T 10 8 1 24 300 111000 NYNYNYN",
+        "2DSG3 5 3 1 6 36 110000 NNNNNNN",
+        "3DSOL4 6 4 1 12 78 111000 NYNYNYN",
+        "3DSOL20 22 20 1 60 1830 111000 NYNYNYN",
+        "3DSOL15 17 15 1 45 1035 111000 NYNYNYN",
+        "3DSPTRAN 4 2 1 6 36 111000 NYNYNYY",
+        "3DSPROT 4 2 1 6 36 000111 NYNYNYY",
+    };
+    for (int i = 0; i < kEltypeCount; ++i) {
+        const EltypeRow &r = eltype_table[i];
+        char flags[7];
+        for (int f = 0; f < 6; ++f)
+            flags[f] = static_cast<char>('0' + r.structural_flags[f]);
+        flags[6] = 0;
+        char got[96];
+        std::snprintf(got, sizeof got, "%s %d %d %d %d %d %s %s", r.name, r.values_per_element,
+                      eltype_node_count(i), eltype_layout_step(i), r.element_freedoms, r.size_value, flags, r.letters);
+        EXPECT_STREQ(got, rows[i]) << "code " << i;
+    }
 }
 
 TEST(EltypeTable, LookupByNameIsExactAndSkipsAuxiliaryTypes)
@@ -118,6 +186,7 @@ TEST(StiffnessDispatch, MissingPropertyValuesStopNamingGroupAndElement)
     model.idx1.push_back(-1);                            // material 2: no values entered
     model.idx1.push_back(static_cast<int>(model.MP.size()) - 3);   // material 3: runs past MP
     model.idx2.push_back(-1);                            // geometry 2
+    model.idx1.push_back(static_cast<int>(model.MP.size()) - 5);   // material 4: one value short
     model.install();
     struct Case {
         const char *name;
@@ -129,6 +198,7 @@ TEST(StiffnessDispatch, MissingPropertyValuesStopNamingGroupAndElement)
         {"material beyond IDX1", 9, geo, "Element 7 of group 4 has no material values ('form_lin_stiffness')"},
         {"negative position", 2, geo, "Element 7 of group 4 has no material values ('form_lin_stiffness')"},
         {"values past MP", 3, geo, "Element 7 of group 4 has no material values ('form_lin_stiffness')"},
+        {"five values left", 4, geo, "Element 7 of group 4 has no material values ('form_lin_stiffness')"},
         {"geometry 0", mat, 0, "Element 7 of group 4 has no geometric values ('form_lin_stiffness')"},
         {"geometry negative position", mat, 2, "Element 7 of group 4 has no geometric values ('form_lin_stiffness')"},
         {"geometry beyond IDX2", mat, 5, "Element 7 of group 4 has no geometric values ('form_lin_stiffness')"},
@@ -153,8 +223,9 @@ TEST(StiffnessDispatch, NodesWithoutCoordinatesStop)
 {
     ElementTestModel model(3);
     const int n1 = model.node(0, 0, 0), n2 = model.node(1e20, 1e20, 1e20);
+    const int only_y = model.node(1, 1e19, 0), only_z = model.node(1, 0, 1e20);
     const int mat = model.material(1.0, 0.3), geo = model.geometry({1.0});
-    for (int other : {0, -1, 3, n2}) {
+    for (int other : {0, -1, 5, n2, only_y, only_z}) {
         const std::int64_t e = model.element({ET_3DTRUSS, mat, geo, n1, other, 2, 5});
         EXPECT_EQ(stop_message([&] { form_lin_stiffness(e); }),
                   "Element 5 of group 2 refers to node " + std::to_string(other) +
