@@ -74,10 +74,12 @@ std::int32_t geometric_values_of(const char *eltype)
 }
 
 // Whether elements of the type read material values: springs and the
-// convection elements take everything from their geometric values.
+// convection elements take everything from their geometric values, and the
+// auxiliary groups (help lines and faces for loads) carry material 0.
 bool reads_material(const std::string &eltype)
 {
-    for (const char *name : {"3DSPTRAN", "3DSPROT", "SURF3", "SURF4", "BOUND2"})
+    for (const char *name : {"3DSPTRAN", "3DSPROT", "SURF3", "SURF4", "BOUND2", "HLINE2", "HSURF3", "HSURF4",
+                             "HSURF6", "HSURF8"})
         if (eltype == name)
             return false;
     return true;
@@ -165,7 +167,7 @@ void check_prescribed_displacements(const char *job)
     bool header_written = false;
     std::vector<unsigned char> own(width * 6);
     for (std::int32_t lc = 1; lc <= nlc; ++lc) {
-        if (lists[lc].empty())
+        if (lists[lc].size() <= 1)   // no prescribed displacements: reported above
             continue;
         std::fill(own.begin(), own.end(), 0);
         for (std::size_t i = 1; i < lists[lc].size(); ++i) {

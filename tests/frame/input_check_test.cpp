@@ -248,6 +248,43 @@ TEST_F(InputCheck, PrescribedNodesAreCounted)
     EXPECT_EQ(stored_glv()[28], 2);
 }
 
+TEST_F(InputCheck, AuxiliaryGroupsNeedNoProperties)
+{
+    // help faces and lines carry material and geometric number 0
+    for (std::int32_t version : {2, 3}) {
+        SCOPED_TRACE(version);
+        CheckModel c;
+        c.glv[52] = 4;
+        c.m.groups.push_back(ModelGroup{"HSURF4", 6, 4001, 0, 0, {{0, 0, 5, 6, 7, 8}}});
+        c.m.groups.push_back(ModelGroup{"HLINE2", 4, 2001, 0, 0, {{0, 0, 1, 5}}});
+        bool stopped = false;
+        std::string stop;
+        EXPECT_EQ(run_check(c, version, stopped, stop), "\n\n");
+        EXPECT_FALSE(stopped) << stop;
+    }
+}
+
+TEST_F(InputCheck, LoadCaseWithEmptyPrescribedDisplacementFile)
+{
+    // load case 2 is flagged but its PRESD file lists no node: it is
+    // reported once and not compared freedom by freedom
+    CheckModel c;
+    c.glv[7] = 2;
+    c.m.li = {LoadIndices{}, load_kinds({1}), load_kinds({1})};
+    NodeValueRecord r{};
+    std::fill(r.value, r.value + 6, 1e20);
+    r.node = 5;
+    r.value[2] = 0.0;
+    c.m.presd[1] = {NodeValueRecord{}, r};
+    c.m.presd[2] = {NodeValueRecord{}};
+    bool stopped = false;
+    std::string stop;
+    EXPECT_EQ(run_check(c, 2, stopped, stop),
+              std::string("ERROR: no prescribed displacements for load case 2\n\n\n") + kStop);
+    EXPECT_EQ(stop, kStop);
+    EXPECT_EQ(stored_glv()[28], 1);
+}
+
 TEST_F(InputCheck, DistortionWarningAndSwitches)
 {
     // a 2 x 2 x 2 box whose top face is narrowed in x to 0.01 of its width
