@@ -8,6 +8,7 @@
 
 #include "common/error_routine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -83,9 +84,14 @@ void *private_recalloc(void *block, std::int64_t count, std::int64_t size)
         call_error_routine(msg.c_str(), "private_recalloc");
         return nullptr;
     }
+    // Bytes past the requested size within the usable block are kept zero:
+    // a shrink leaves the old values there, and a later growth must not hand
+    // them back as "added" bytes.  [min(old usable, bytes), new usable) is
+    // therefore cleared: the added bytes of a growth, the slack of a shrink.
     std::size_t new_usable = malloc_usable_size(p);
-    if (new_usable > old_usable)
-        std::memset(static_cast<char *>(p) + old_usable, 0, new_usable - old_usable);
+    std::size_t from = std::min(old_usable, static_cast<std::size_t>(bytes));
+    if (new_usable > from)
+        std::memset(static_cast<char *>(p) + from, 0, new_usable - from);
     return p;
 }
 

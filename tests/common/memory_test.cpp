@@ -25,6 +25,27 @@ TEST(Memory, CallocIsZeroAndRecallocZeroesTheAddedBytes)
     EXPECT_EQ(private_free(p), 1);
 }
 
+// A shrink that stays in place leaves the old bytes behind the new end; a
+// later growth into them must still hand out zeros.
+TEST(Memory, RecallocAfterAShrinkZeroesTheRegrownBytes)
+{
+    for (std::int64_t size : {24, 40, 1000}) {
+        auto *p = static_cast<unsigned char *>(private_calloc(size, 1));
+        ASSERT_NE(p, nullptr);
+        for (std::int64_t i = 0; i < size; ++i)
+            p[i] = 0xFF;
+        p = static_cast<unsigned char *>(private_recalloc(p, size - 14, 1));
+        ASSERT_NE(p, nullptr);
+        p = static_cast<unsigned char *>(private_recalloc(p, size, 1));
+        ASSERT_NE(p, nullptr);
+        for (std::int64_t i = 0; i < size - 14; ++i)
+            ASSERT_EQ(p[i], 0xFF) << size << " " << i;
+        for (std::int64_t i = size - 14; i < size; ++i)
+            ASSERT_EQ(p[i], 0) << size << " " << i;
+        private_free(p);
+    }
+}
+
 TEST(Memory, OverflowingProductIsReportedNotWrapped)
 {
     ErrorCapture capture;
