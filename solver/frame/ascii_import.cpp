@@ -578,7 +578,8 @@ std::vector<std::array<double, 3>> read_ascii_displacements(std::int32_t *highes
         return fail("invalid file name '" + name + "' for a displacement file");
     std::string path;
     make_nocheck_input_filename(path, job, name, data_version);
-    std::FILE *f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    // a folder of that name opens as a stream here, but is no file to read
+    std::FILE *f = get_path_type(path) != 0 ? nullptr : std::fopen(path.c_str(), "rb");
     if (!f)
         return fail("Cannot open " + path);
     std::int64_t used = 0;

@@ -359,7 +359,8 @@ int ReadDynrespInfo(const char *job, std::int32_t data_version, int mode, DynRes
     std::string path;
     make_input_filename(path, job, "DYNRESPINFO.TXT", data_version);
     // a missing file is no error: the record reports no direction
-    std::FILE *f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    // (a folder of that name opens as a stream here, but holds no file)
+    std::FILE *f = get_path_type(path) != 0 ? nullptr : std::fopen(path.c_str(), "rb");
     if (!f)
         return 0;
     GLV glv;

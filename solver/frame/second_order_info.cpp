@@ -342,14 +342,17 @@ int ReadSecondOrderInfo(const char *job, std::int32_t data_version, SecondOrderI
         message = "file '" + path + "' not found";
         return -1;
     }
+    // closed also when reading the job's GLV stops the run
+    StreamGuard guard(f);
     GLV glv;
     ReadGlobalVariables(job, data_version, glv);
     std::int64_t used = 0;
     Line block(read_textfile_to_buffer(f, &used, 1));
     if (!block) {
-        message = "data_read_error 'read_textfile_to_buffer'";   // the loader closed the stream
+        guard.stream = nullptr;   // the loader closed the stream
+        message = "data_read_error 'read_textfile_to_buffer'";
         return -1;
     }
-    std::fclose(f);
+    guard.close();
     return parse_second_order_info(block.get(), used, glv, holder, message);
 }

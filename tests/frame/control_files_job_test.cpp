@@ -3,6 +3,7 @@
 // load indices.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -122,4 +123,49 @@ TEST_F(JobFixture, DisplacementFile)
     EXPECT_EQ(t[2], (std::array<double, 3>{0.5, 0, -1}));
     for (const char *bad : {"", "a/b.txt", "a\\b.txt", ".."})
         EXPECT_TRUE(read_ascii_displacements(&highest, 3, w->job.c_str(), bad, 3, 10).empty()) << bad;
+}
+
+namespace {
+// The descriptors this process holds open.
+std::size_t open_descriptors()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+} // namespace
+
+// A version-2 job has no headed GLV: reading the second-order control stops
+// there, and the control file it had opened is closed on the way out.
+TEST_F(JobFixture, SecondOrderInfoOfAVersion2JobStopsWithoutKeepingTheFile)
+{
+    JobWriter v2(tmp.path + "/old", 2);
+    v2.write_glv(GLV{});
+    run_context.data_version = 2;
+    const std::string path = v2.job + "/input/SecondOrderInfo.txt";
+    write_file_bytes(path, "# nothing\n");
+    SecondOrderInfoHolder holder;
+    std::string message;
+    const std::size_t before = open_descriptors();
+    EXPECT_EQ(STOP_MESSAGE(ReadSecondOrderInfo(v2.job.c_str(), 2, holder, message)),
+              "old DataVersion (2) in file '" + v2.job + "/input/glv' 'ReadAndCheckFileHeader'");
+    EXPECT_EQ(open_descriptors(), before);
+}
+
+// A folder in the place of a control or displacement file is no file: the
+// readers answer as for a missing one instead of failing to read it.
+TEST_F(JobFixture, FolderInPlaceOfAFileCountsAsMissing)
+{
+    std::filesystem::create_directories(input("DynRespInfo.txt"));
+    auto rec = std::make_unique<DynRespInfoRecord>();
+    rec->direction_count = 2;
+    EXPECT_EQ(ReadDynrespInfo(w->job.c_str(), 3, 2, *rec, 0), 0);
+    EXPECT_EQ(rec->direction_count, 0);
+
+    std::filesystem::create_directories(input("imp"));
+    std::int32_t highest = -1;
+    EXPECT_TRUE(read_ascii_displacements(&highest, 3, w->job.c_str(), "imp", 3, 10).empty());
+    EXPECT_EQ(import_error_text, "Cannot open " + input("imp"));
+    EXPECT_EQ(import_error_flag, 1);
 }
