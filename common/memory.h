@@ -21,6 +21,11 @@ void *private_recalloc(void *block, std::int64_t count, std::int64_t size);
 // Returns the block to the heap; returns 1 (a null block is accepted).
 int private_free(void *block);
 
+// The deleter of a std::unique_ptr that owns a block of private_calloc.
+struct PrivateBlockFree {
+    void operator()(void *block) const { private_free(block); }
+};
+
 // The size unchanged when it can be represented as a block size here
 // (0 <= size <= PTRDIFF_MAX); otherwise "Unexpected error, parameter too big
 // for 'malloc'" named "check_malloc_size", and -1 when the routine returns.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/file_layer.h"
+#include "common/memory.h"
 #include "solver/equations/freedom_tables.h"
 #include "solver/equations/skyline_factor.h"
 #include "solver/equations/skyline_solution.h"
@@ -50,7 +51,7 @@ std::int64_t dense_budget(std::int32_t memory_mb)
 DenseMatrix dense_copy(const char *job, std::int32_t memory_mb, std::int32_t *n_out)
 {
     std::int32_t n = 0;
-    std::unique_ptr<std::int32_t[]> kcols(read_kcols(job, &n));
+    std::unique_ptr<std::int32_t[], PrivateBlockFree> kcols(read_kcols(job, &n));
     DenseMatrix a = new_dense_matrix(n, n);
     read_skyline_to_dense(job, a, kcols.get(), n, memory_mb);
     *n_out = n;
@@ -128,7 +129,7 @@ int solve_dense(const char *job, std::int32_t memory_mb, std::int32_t solver_fla
         if (run_context.inline_job) {
             n = glv[2];
         } else {
-            std::unique_ptr<std::int32_t[]> kcols(read_kcols(job, &n));
+            std::unique_ptr<std::int32_t[], PrivateBlockFree> kcols(read_kcols(job, &n));
         }
         if ((solver_flag != 1 && solver_flag != 2) || factor_solver_flag != solver_flag || dense_factor.rows != n)
             stop_with_error("wrong SolverFlag");
@@ -173,7 +174,7 @@ std::int32_t test_watched_equation(const char *job, std::int32_t n)
     read_global_variables(job, glv, run_context.data_version);
     const std::int32_t nodes = glv[1];
     if (nodes >= 200) {
-        std::unique_ptr<FreelistEntry[]> freelist(read_freelist(job, nodes, 1, run_context.data_version));
+        std::unique_ptr<FreelistEntry[], PrivateBlockFree> freelist(read_freelist(job, nodes, 1, run_context.data_version));
         const std::vector<std::int32_t> renumbered = read_renumbered_nodes(job, nodes, run_context.data_version);
         const std::int32_t internal = renumbered[200];
         if (internal >= 1 && internal <= nodes && freelist[internal].first_equation > 0) {

@@ -19,6 +19,7 @@
 
 #include "common/bigendian.h"
 #include "common/file_names.h"
+#include "common/memory.h"
 #include "platform/steady_clock.h"
 #include "solver/equations/freedom_tables.h"
 #include "solver/equations/skyline_factor.h"
@@ -121,7 +122,7 @@ std::string report_pivot_failure(const char *job, const PivotFailure &failure)
     GLV glv;
     read_global_variables(job, glv, run_context.data_version);
     const std::int32_t nodes = glv[1];
-    std::unique_ptr<FreelistEntry[]> freelist(read_freelist(job, nodes, 1, run_context.data_version));
+    std::unique_ptr<FreelistEntry[], PrivateBlockFree> freelist(read_freelist(job, nodes, 1, run_context.data_version));
     const std::vector<std::int32_t> renumbered = read_renumbered_nodes(job, nodes, run_context.data_version);
     std::int32_t node = 0, count = 0, position = 0;
     orig_node_from_dof(failure.equation, freelist.get(), renumbered.data(), nodes, &node, &count, &position);
@@ -263,7 +264,7 @@ std::int32_t solution1(const char *job, std::int32_t memory_mb, std::int32_t kin
     if (run_context.inline_job)
         stop_with_error("skyline solution not possible for inline job, use solver flag 1");
     std::int32_t n = 0;
-    std::unique_ptr<std::int32_t[]> kcols(kind == 2 ? read_thermal_kcols(job, &n) : read_kcols(job, &n));
+    std::unique_ptr<std::int32_t[], PrivateBlockFree> kcols(kind == 2 ? read_thermal_kcols(job, &n) : read_kcols(job, &n));
     const bool sturm = kind == 3;
     const SkylineBlockTable blocks = make_skyline_blocks(kcols.get(), budget, n);
     print_messagef("number of blocks: %ld\n", static_cast<long>(blocks.size() - 1));
@@ -309,7 +310,7 @@ std::int32_t solution2(const char *job, std::int32_t memory_mb, std::int32_t kin
     GLV glv;
     read_global_variables(job, glv, run_context.data_version);
     std::int32_t n = 0;
-    std::unique_ptr<std::int32_t[]> kcols;
+    std::unique_ptr<std::int32_t[], PrivateBlockFree> kcols;
     switch (kind) {
     case 1:
         make_results_dir(job);

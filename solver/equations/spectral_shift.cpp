@@ -13,6 +13,7 @@
 #include "common/bigendian.h"
 #include "common/file_names.h"
 #include "common/little_endian.h"
+#include "common/memory.h"
 #include "solver/equations/skyline_factor.h"
 #include "solver/equations/stiffness_partitions.h"
 #include "solver/equations/skyline_solution.h"
@@ -93,7 +94,7 @@ double choose_spectral_shift(const char *job)
     GLV glv;
     read_global_variables(job, glv, run_context.data_version);
     const std::int32_t count = glv[11];
-    std::unique_ptr<double[]> values(count > 0 ? read_dyn_eigvals(job, count, run_context.data_version) : nullptr);
+    std::unique_ptr<double[], PrivateBlockFree> values(count > 0 ? read_dyn_eigvals(job, count, run_context.data_version) : nullptr);
     if (!values)
         stop_with_error("Unexpected error, program stopped", 1);
     std::int32_t k = 0;
@@ -165,7 +166,7 @@ void make_display_matrix(const char *job, std::int32_t memory_mb)
 {
     print_message("\nErstellung der Displaymatrix\n");
     std::int32_t n = 0;
-    std::unique_ptr<std::int32_t[]> kcols(read_kcols(job, &n));
+    std::unique_ptr<std::int32_t[], PrivateBlockFree> kcols(read_kcols(job, &n));
     if (solver_options.cdm > n)
         solver_options.cdm = n;
     const std::int32_t d = solver_options.cdm;

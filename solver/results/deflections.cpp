@@ -14,6 +14,7 @@
 
 #include "common/file_layer.h"
 #include "common/file_names.h"
+#include "common/memory.h"
 #include "solver/frame/global_variables.h"
 #include "solver/frame/load_cases.h"
 #include "solver/frame/memjob.h"
@@ -125,7 +126,7 @@ int disprot(const char *job, std::int32_t lc, std::int32_t type)
         prdst = read_prdst(job, n);
         prd_lookup = penalty_lookup(prdst, n);
     }
-    std::unique_ptr<FreelistEntry[]> freelist(read_freelist(job, nodes, 1, dv));
+    std::unique_ptr<FreelistEntry[], PrivateBlockFree> freelist(read_freelist(job, nodes, 1, dv));
     const std::vector<std::int32_t> renumbered = read_renumbered_nodes(job, nodes, dv);
 
     // result nodes in original order: (original node, free-list entry)
