@@ -295,6 +295,21 @@ void form_stiffness_3DBEAM(double *k, const double *x, const double *y, const do
     }
 }
 
+// Stops naming group and element when the beam values gave an entry of the
+// n x n packed matrix k that is not finite: the kernels divide by the shear
+// area k A and by 1 + nu without a test, and the condensation lets NaN pass.
+static void check_finite_beam(const element_record &rec, const double *k, int n)
+{
+    for (std::int64_t i = 1; i < packed_size(n); ++i)
+        if (!std::isfinite(k[i])) {   // job data: shear factor with area 0, nu = -1, ...
+            char text[300];
+            std::snprintf(text, sizeof text,
+                          "Element %d of group %d has beam values without a finite stiffness ('lin_BEAM_stiffness')",
+                          rec.element(), rec.group());
+            stop_with_error(text);
+        }
+}
+
 packed_element_matrix lin_BEAM_stiffness(const element_record &rec, const double *MP, const double *GP)
 {
     assert(MP && GP);
@@ -307,6 +322,7 @@ packed_element_matrix lin_BEAM_stiffness(const element_record &rec, const double
         packed_element_matrix ke = new_packed_element_matrix(6);
         form_stiffness_2DBEAM(ke.values(), x, y, MP[0], MP[1], GP[0], GP[1], GP[2], rec[kRecBeamRelease1],
                               rec[kRecBeamRelease2]);
+        check_finite_beam(rec, ke.values(), 6);
         return ke;
     }
     assert(rec.type_code() == ET_3DBEAM);
@@ -318,6 +334,7 @@ packed_element_matrix lin_BEAM_stiffness(const element_record &rec, const double
     packed_element_matrix ke = new_packed_element_matrix(12);
     form_stiffness_3DBEAM(ke.values(), x, y, z, MP[0], MP[1], GP[0], GP[1], GP[2], GP[3], GP[4], GP[5],
                           rec[kRecBeamRelease1], rec[kRecBeamRelease2], rec.group(), rec.element(), 1);
+    check_finite_beam(rec, ke.values(), 12);
     return ke;
 }
 

@@ -16,7 +16,10 @@ inline constexpr double kBeamTolerance = 2.220446049250313e-10;
 // coordinates each) and 3DBEAM (code 30: nodes 1, 2 and the orientation
 // node, three coordinates each); centres the gathered nodes and returns the
 // global matrix (1 + 21 or 1 + 78 slots).  MP: E, nu; GP: 2DBEAM A, I, k;
-// 3DBEAM A, Iz, Iy, It, ky, kz.  Neither pointer may be null.
+// 3DBEAM A, Iz, Iy, It, ky, kz.  Neither pointer may be null.  Values that
+// leave an entry without a finite value (a shear factor above 0 with the
+// area 0, Poisson's ratio -1) stop the run with "Element %d of group %d has
+// beam values without a finite stiffness ('lin_BEAM_stiffness')".
 packed_element_matrix lin_BEAM_stiffness(const element_record &rec, const double *MP, const double *GP);
 
 // form_stiffness_2DBEAM: the 6 x 6 global stiffness (freedoms ux, uy, rz per

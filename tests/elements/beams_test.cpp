@@ -562,3 +562,43 @@ TEST(CondenseB, SchurComplementAndFactorisationPivot)
     double none[1] = {0};
     EXPECT_EQ(stop_message([&] { condense_b(tiny, none, none, 2, 0); }), "division by zero in 'condense_b'");
 }
+
+// Values that leave no finite stiffness stop naming group and element
+// instead of handing NaN or infinity to the assembler; the area 0 without
+// shear deformation is finite (no axial stiffness) and accepted.
+TEST(Beam3D, ValuesWithoutFiniteStiffnessStop)
+{
+    struct Case {
+        std::int32_t code;
+        double nu;
+        std::vector<double> geo;
+        bool stops;
+    } cases[] = {
+        {ET_2DBEAM, kNu, {0.0, kIz, 0.8}, true},
+        {ET_2DBEAM, kNu, {0.0, kIz, 0.0}, false},
+        {ET_3DBEAM, kNu, {0.0, kIz, kIy, kIt, 0.8, 0.0}, true},
+        {ET_3DBEAM, kNu, {0.0, kIz, kIy, kIt, 0.0, 0.6}, true},
+        {ET_3DBEAM, -1.0, {kA, kIz, kIy, kIt, 0.0, 0.0}, true},
+        {ET_3DBEAM, kNu, {0.0, kIz, kIy, kIt, 0.0, 0.0}, false},
+    };
+    for (const Case &c : cases) {
+        ElementTestModel model(c.code == ET_2DBEAM ? 2 : 3);
+        const int n1 = model.node(0, 0, 0), n2 = model.node(3, 0, 0), o = model.node(0, 1, 0);
+        const int mat = model.material(kE, c.nu);
+        model.idx2.push_back(static_cast<std::int32_t>(model.GP.size()));
+        model.GP.insert(model.GP.end(), c.geo.begin(), c.geo.end());
+        model.install();
+        const int geo = static_cast<int>(model.idx2.size()) - 1;
+        const std::int64_t e = c.code == ET_2DBEAM ? model.element({c.code, mat, geo, n1, 0, n2, 0, 6, 11})
+                                                   : model.element({c.code, mat, geo, n1, 0, n2, 0, o, 6, 11});
+        const std::string got = stop_message([&] {
+            const packed_element_matrix ke = form_lin_stiffness(e);
+            for (int i = 1; i < packed_size(ke.n); ++i)
+                ASSERT_TRUE(std::isfinite(ke.values()[i])) << i;
+        });
+        EXPECT_EQ(got, c.stops ? "Element 11 of group 6 has beam values without a finite stiffness "
+                                 "('lin_BEAM_stiffness')"
+                               : "")
+            << eltype_table[c.code].name << " nu " << c.nu << " A " << c.geo[0];
+    }
+}
