@@ -1,9 +1,9 @@
 // common/bigendian.cpp — big-endian transfers of float64, int32 and int16.
 #include "common/bigendian.h"
 
-#include <cerrno>
+#include "common/fd_transfer.h"
+
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 constexpr std::int64_t kStage = 256;   // doubles per staging buffer
@@ -23,33 +23,43 @@ double double_of(std::uint64_t u)
     return v;
 }
 
-// Reads up to bytes into buf through the descriptor; returns bytes delivered.
-std::int64_t fd_read_full(int fd, unsigned char *buf, std::int64_t bytes)
+// The staged block loops shared by the stream and descriptor forms: chunks
+// of 256 doubles, byte order reversed while copying, stop at the first chunk
+// that does not move whole.  take/give move bytes and return how many moved.
+template <typename Take>
+std::int64_t read_staged(double *array, std::int64_t count, Take take)
 {
-    std::int64_t done = 0;
-    while (done < bytes) {
-        ssize_t r = ::read(fd, buf + done, static_cast<std::size_t>(bytes - done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
+    unsigned char stage[kStage * 8];
+    std::int64_t total = 0;
+    for (std::int64_t remaining = count; remaining > 0;) {
+        std::int64_t chunk = remaining < kStage ? remaining : kStage;
+        std::int64_t got = take(stage, chunk * 8) / 8;   // a trailing part of a double is dropped
+        for (std::int64_t i = 0; i < got; ++i)
+            array[total + i] = get_be_double(stage + 8 * i);
+        total += got;
+        if (got != chunk)
             break;
-        done += r;
+        remaining -= chunk;
     }
-    return done;
+    return total;
 }
 
-std::int64_t fd_write_full(int fd, const unsigned char *buf, std::int64_t bytes)
+template <typename Give>
+std::int64_t write_staged(const double *array, std::int64_t count, Give give)
 {
-    std::int64_t done = 0;
-    while (done < bytes) {
-        ssize_t w = ::write(fd, buf + done, static_cast<std::size_t>(bytes - done));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
+    unsigned char stage[kStage * 8];
+    std::int64_t total = 0;
+    for (std::int64_t remaining = count; remaining > 0;) {
+        std::int64_t chunk = remaining < kStage ? remaining : kStage;
+        for (std::int64_t i = 0; i < chunk; ++i)
+            put_be_double(stage + 8 * i, array[total + i]);
+        std::int64_t put = give(stage, chunk * 8) / 8;
+        total += put;
+        if (put != chunk)
             break;
-        done += w;
+        remaining -= chunk;
     }
-    return done;
+    return total;
 }
 } // namespace
 
@@ -94,38 +104,16 @@ std::int16_t get_be_int16(const unsigned char *in)
 
 std::int64_t read_doubles(double *array, std::int64_t count, std::FILE *stream)
 {
-    unsigned char stage[kStage * 8];
-    std::int64_t total = 0;
-    for (std::int64_t remaining = count; remaining > 0;) {
-        std::int64_t chunk = remaining < kStage ? remaining : kStage;
-        std::size_t bytes = std::fread(stage, 1, static_cast<std::size_t>(chunk * 8), stream);
-        std::int64_t got = static_cast<std::int64_t>(bytes / 8);
-        for (std::int64_t i = 0; i < got; ++i)
-            array[total + i] = get_be_double(stage + 8 * i);
-        total += got;
-        if (got != chunk)
-            break;
-        remaining -= chunk;
-    }
-    return total;
+    return read_staged(array, count, [stream](unsigned char *buf, std::int64_t bytes) {
+        return static_cast<std::int64_t>(std::fread(buf, 1, static_cast<std::size_t>(bytes), stream));
+    });
 }
 
 std::int64_t write_doubles(const double *array, std::int64_t count, std::FILE *stream)
 {
-    unsigned char stage[kStage * 8];
-    std::int64_t total = 0;
-    for (std::int64_t remaining = count; remaining > 0;) {
-        std::int64_t chunk = remaining < kStage ? remaining : kStage;
-        for (std::int64_t i = 0; i < chunk; ++i)
-            put_be_double(stage + 8 * i, array[total + i]);
-        std::size_t bytes = std::fwrite(stage, 1, static_cast<std::size_t>(chunk * 8), stream);
-        std::int64_t put = static_cast<std::int64_t>(bytes / 8);
-        total += put;
-        if (put != chunk)
-            break;
-        remaining -= chunk;
-    }
-    return total;
+    return write_staged(array, count, [stream](const unsigned char *buf, std::int64_t bytes) {
+        return static_cast<std::int64_t>(std::fwrite(buf, 1, static_cast<std::size_t>(bytes), stream));
+    });
 }
 
 std::int64_t read_ints(std::int32_t *array, std::int64_t count, std::FILE *stream)
@@ -166,36 +154,14 @@ std::int64_t read_shorts(std::int16_t *array, std::int64_t count, std::FILE *str
 
 std::int64_t handle_read_doubles(double *array, std::int64_t count, int fd)
 {
-    unsigned char stage[kStage * 8];
-    std::int64_t total = 0;
-    for (std::int64_t remaining = count; remaining > 0;) {
-        std::int64_t chunk = remaining < kStage ? remaining : kStage;
-        std::int64_t got = fd_read_full(fd, stage, chunk * 8) / 8;
-        for (std::int64_t i = 0; i < got; ++i)
-            array[total + i] = get_be_double(stage + 8 * i);
-        total += got;
-        if (got != chunk)
-            break;
-        remaining -= chunk;
-    }
-    return total;
+    return read_staged(array, count,
+                       [fd](unsigned char *buf, std::int64_t bytes) { return handle_read_bytes(fd, buf, bytes); });
 }
 
 std::int64_t handle_write_doubles(const double *array, std::int64_t count, int fd)
 {
-    unsigned char stage[kStage * 8];
-    std::int64_t total = 0;
-    for (std::int64_t remaining = count; remaining > 0;) {
-        std::int64_t chunk = remaining < kStage ? remaining : kStage;
-        for (std::int64_t i = 0; i < chunk; ++i)
-            put_be_double(stage + 8 * i, array[total + i]);
-        std::int64_t put = fd_write_full(fd, stage, chunk * 8) / 8;
-        total += put;
-        if (put != chunk)
-            break;
-        remaining -= chunk;
-    }
-    return total;
+    return write_staged(array, count,
+                        [fd](const unsigned char *buf, std::int64_t bytes) { return handle_write_bytes(fd, buf, bytes); });
 }
 
 std::int64_t read_double_array(double *array, std::int64_t count, std::FILE *stream)

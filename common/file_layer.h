@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/fd_transfer.h"
 #include "platform/file_open.h"
 
 using FileHandle = int;   // operating-system file descriptor; -1 none
@@ -211,10 +212,4 @@ std::int64_t handle_writepart0(FileHandle handle, std::int64_t offset, std::int6
 std::int64_t handle_seek(FileHandle handle, std::int64_t byte_offset, int whence);
 
 // -- exact transfers on handles (for the headed readers and writers) --
-
-// Reads exactly bytes into buffer; returns the bytes delivered (< bytes at
-// the end of the file or on an error).  Reports nothing.
-std::int64_t handle_read_bytes(FileHandle handle, void *buffer, std::int64_t bytes);
-
-// Writes exactly bytes; returns the bytes written.  Reports nothing.
-std::int64_t handle_write_bytes(FileHandle handle, const void *buffer, std::int64_t bytes);
+// handle_read_bytes and handle_write_bytes: common/fd_transfer.h.

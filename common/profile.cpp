@@ -6,6 +6,7 @@
 // outside the solver.
 #include "common/profile.h"
 
+#include "common/fd_transfer.h"
 #include "common/strings.h"
 #include "platform/file_open.h"
 
@@ -115,16 +116,8 @@ bool replace_file(const std::string &path, const std::string &text, bool existed
         mode = 0666 & ~mask;
     }
     bool ok = ::fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(w);
-    }
+    const auto size = static_cast<std::int64_t>(text.size());
+    ok = ok && handle_write_bytes(fd, text.data(), size) == size;
     ok = (::close(fd) == 0) && ok;
     if (ok)
         ok = ::rename(name.data(), target.c_str()) == 0;
