@@ -1,6 +1,8 @@
 // common/strings.cpp — the byte-string helpers of common/strings.h.
 #include "common/strings.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 void copy_string(char *destination, const char *source)
@@ -75,4 +77,19 @@ void remove_blanks(char *s)
         if (*in != ' ' && *in != '\t')
             *out++ = *in;
     *out = '\0';
+}
+
+std::string format_text(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        std::vsnprintf(s.data(), s.size() + 1, format, again);
+    va_end(again);
+    return s;
 }

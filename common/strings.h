@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Copies source with its NUL byte by byte from the front; a destination that
 // starts before the source within the same buffer is allowed.
@@ -30,3 +31,6 @@ const char *find_substring(const char *text, const char *pattern);
 
 // Removes every blank and tab in place.
 void remove_blanks(char *s);
+
+// printf into a std::string of any length (messages naming long paths).
+std::string format_text(const char *format, ...) __attribute__((format(printf, 1, 2)));

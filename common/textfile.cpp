@@ -200,3 +200,8 @@ char *get_next_text_line(const char *block, std::int64_t used, const char **curs
     }
     return nullptr;
 }
+
+void TextFree::operator()(char *p) const
+{
+    private_free(p);
+}

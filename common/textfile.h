@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 // Loads the stream (from its start; opened by the caller) as a line block of
 // file length + 10 zeroed bytes, each line followed by a zero byte; *used
@@ -43,3 +44,10 @@ char *read_textfile_to_buffer(std::FILE *stream, std::int64_t *used, int continu
 // With raw set the next line is returned unchanged, an empty line as "\n".
 char *get_next_text_line(const char *block, std::int64_t used, const char **cursor, std::int64_t *offset,
                          int raw, int mode);
+
+// Owner of a line block or a line handed out above: releases it with
+// private_free, also while a stop of the run unwinds.
+struct TextFree {
+    void operator()(char *p) const;
+};
+using TextPtr = std::unique_ptr<char, TextFree>;

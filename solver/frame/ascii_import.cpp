@@ -62,19 +62,7 @@ const KindRow *find_kind(const char *id)
     return nullptr;
 }
 
-struct FreeBlock {
-    void operator()(char *p) const { private_free(p); }
-};
-using Line = std::unique_ptr<char, FreeBlock>;
-
-template <typename... Args>
-std::string format(const char *fmt, Args... args)
-{
-    int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(s.data(), s.size() + 1, fmt, args...);
-    return s;
-}
+using Line = TextPtr;
 
 std::string upper(std::string s)
 {
@@ -283,17 +271,17 @@ int check_import_header(const char *kind, const char *block, std::int64_t used, 
     // -- line 1: the kind's keyword --
     Line line(get_next_text_line(block, used, cursor, offset, 0, 1));
     if (!line) {
-        message = format("wrong header in %s-File", d);
+        message = format_text("wrong header in %s-File", d);
         return -1;
     }
     if (normalised(line.get()) != row->header) {
-        message = format("wrong header line 1 (%s) in %s-File", line.get(), d);
+        message = format_text("wrong header line 1 (%s) in %s-File", line.get(), d);
         return -1;
     }
     // -- line 2: the version --
     line.reset(get_next_text_line(block, used, cursor, offset, 0, 1));
     if (!line) {
-        message = format("wrong header in %s-File", d);
+        message = format_text("wrong header in %s-File", d);
         return -1;
     }
     std::string version = normalised(line.get());
@@ -302,14 +290,14 @@ int check_import_header(const char *kind, const char *block, std::int64_t used, 
         return 0;
     }
     if (version != "VERSION=2") {
-        message = row->kind == Kind::COOR ? format("wrong header line 2 (%s) in COOR-File", line.get())
-                                          : format("wrong header line 2 (%s) in %s-File", line.get(), d);
+        message = row->kind == Kind::COOR ? format_text("wrong header line 2 (%s) in COOR-File", line.get())
+                                          : format_text("wrong header line 2 (%s) in %s-File", line.get(), d);
         return -1;
     }
     // -- line 3: the style --
     line.reset(get_next_text_line(block, used, cursor, offset, 0, 1));
     if (!line) {
-        message = format("wrong header in %s-File", d);
+        message = format_text("wrong header in %s-File", d);
         return -1;
     }
     std::string s = normalised(line.get());
@@ -318,7 +306,7 @@ int check_import_header(const char *kind, const char *block, std::int64_t used, 
     } else if (s == "EXCELSTYLE=0") {
         *style = 0;
     } else {
-        message = format("wrong header line 3 (%s) in %s-File", line.get(), d);
+        message = format_text("wrong header line 3 (%s) in %s-File", line.get(), d);
         return -1;
     }
     return 0;
@@ -336,7 +324,7 @@ int find_import_max_node(const char *kind, const char *block, std::int64_t used,
         unquote(first.data());
         std::int64_t node = -1;
         if (!parse_whole_integer(first.c_str(), &node) || node < 0 || node > INT32_MAX) {
-            message = format("wrong data line (%s) in %s-File", line.get(), kind);
+            message = format_text("wrong data line (%s) in %s-File", line.get(), kind);
             return -1;
         }
         highest = std::max(highest, static_cast<std::int32_t>(node));
@@ -365,7 +353,7 @@ int get_import_linevals(const char *kind, const char *extra, const char *block, 
     const char *text = line.get();
     std::vector<std::string> fields;
     if (!split_fields(text, style, fields)) {
-        message = format("wrong number of quotation marks in line (%s)", text);
+        message = format_text("wrong number of quotation marks in line (%s)", text);
         return -1;
     }
     const int nf = static_cast<int>(fields.size());
@@ -375,11 +363,11 @@ int get_import_linevals(const char *kind, const char *extra, const char *block, 
     values.texts.assign(1, std::string());
 
     auto parts_error = [&] {
-        message = format("wrong number of parts (%d) in line (%s) of %s-File", nf, text, d);
+        message = format_text("wrong number of parts (%d) in line (%s) of %s-File", nf, text, d);
         return -1;
     };
     auto field_error = [&](const char *name, int position) {
-        message = format("wrong %s%d in line (%s) of %s-File", name, position, text, d);
+        message = format_text("wrong %s%d in line (%s) of %s-File", name, position, text, d);
         return -1;
     };
     auto integer = [&](int i) { return get_import_integer(fields[i].c_str(), values.nint, values.ints) == 0; };
@@ -393,7 +381,7 @@ int get_import_linevals(const char *kind, const char *extra, const char *block, 
     };
     auto first_integer = [&](const char *what) {
         if (!integer(0)) {
-            message = format("wrong %s number in line (%s) of %s-File", what, text, d);
+            message = format_text("wrong %s number in line (%s) of %s-File", what, text, d);
             return false;
         }
         return true;
@@ -454,14 +442,14 @@ int get_import_linevals(const char *kind, const char *extra, const char *block, 
         int code = row->kind == Kind::P ? get_import_presstype(type_word.c_str(), dimension)
                                         : get_import_loadtype(type_word.c_str());
         if (code < 0) {
-            message = format(row->kind == Kind::P ? "wrong presstype in line (%s) of %s-File"
+            message = format_text(row->kind == Kind::P ? "wrong presstype in line (%s) of %s-File"
                                                   : "wrong loadtype in line (%s) of %s-File",
                              text, d);
             return -1;
         }
         std::string eltype = upper(fields[1]);
         if (check_import_eltype(eltype.c_str(), dimension) != 0) {
-            message = format("wrong eltype in line (%s) of %s-File", text, d);
+            message = format_text("wrong eltype in line (%s) of %s-File", text, d);
             return -1;
         }
         const int nodes = code >= 100 ? 8 : 4;
@@ -485,7 +473,7 @@ int get_import_linevals(const char *kind, const char *extra, const char *block, 
             return -1;
         for (int t = 1; t <= 2; ++t)
             if (add_import_text(fields[t].c_str(), values.ntext, values.texts) != 0) {
-                message = format("text too long in line (%s) of %s-File", text, d);
+                message = format_text("text too long in line (%s) of %s-File", text, d);
                 return -1;
             }
         for (int n = 1; n <= k - 2; ++n)
@@ -505,7 +493,7 @@ int get_import_linevals(const char *kind, const char *extra, const char *block, 
             return parts_error();
         if (add_import_text(fields[1].c_str(), values.ntext, values.texts) != 0 ||
             add_import_text(eltype.c_str(), values.ntext, values.texts) != 0) {
-            message = format("text too long in line (%s) of %s-File", text, d);
+            message = format_text("text too long in line (%s) of %s-File", text, d);
             return -1;
         }
         return reals(3, n, "val");

@@ -24,20 +24,7 @@
 #include <memory>
 
 namespace {
-struct FreeBlock {
-    void operator()(char *p) const { private_free(p); }
-};
-using Line = std::unique_ptr<char, FreeBlock>;
-
-// printf into a std::string of any length.
-template <typename... Args>
-std::string format(const char *fmt, Args... args)
-{
-    int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(s.data(), s.size() + 1, fmt, args...);
-    return s;
-}
+using Line = TextPtr;
 
 [[noreturn]] void dyn_error(const std::string &text)
 {
@@ -160,14 +147,14 @@ static void parse_directions(Lines &lines, const char *path, DynRespInfoRecord &
 {
     record.direction_count = 0;
     for (int d = 1; d <= 3; ++d) {
-        std::string german = format("RICHTUNG%d", d);
-        std::string english = format("DIRECTION%d", d);
+        std::string german = format_text("RICHTUNG%d", d);
+        std::string english = format_text("DIRECTION%d", d);
         auto &dir = record.direction[d];
         dir = {1e20, 1e20, 1e20};
         Line line = lines.next();
         const char *v = line ? get_varfile_entry(line.get(), german.c_str(), english.c_str()) : nullptr;
         if (!v)
-            dyn_error(format("cannot find variable '%s' in file '%s'", german.c_str(), path));
+            dyn_error(format_text("cannot find variable '%s' in file '%s'", german.c_str(), path));
         std::string value = v;
         if (value.empty())
             continue;   // direction left undefined
@@ -176,7 +163,7 @@ static void parse_directions(Lines &lines, const char *path, DynRespInfoRecord &
         std::replace(value.begin(), value.end(), ',', ' ');
         double x[3];
         if (commas != 2 || !parse_real_list(value.c_str(), x, 3))
-            dyn_error(format("invalid value for variable '%s' in file '%s'", german.c_str(), path));
+            dyn_error(format_text("invalid value for variable '%s' in file '%s'", german.c_str(), path));
         dir = {x[0], x[1], x[2]};
     }
     // leading defined directions; a defined one after an undefined one is wrong
@@ -185,7 +172,7 @@ static void parse_directions(Lines &lines, const char *path, DynRespInfoRecord &
         const auto &dir = record.direction[d];
         bool defined = dir[0] < 1e19 && dir[1] < 1e19 && dir[2] < 1e19;
         if (defined && gap)
-            dyn_error(format("wrong value for '%s%d' in file '%s'", "RICHTUNG", d, path));
+            dyn_error(format_text("wrong value for '%s%d' in file '%s'", "RICHTUNG", d, path));
         if (defined)
             record.direction_count = d;
         else
@@ -198,53 +185,53 @@ static bool parse_spectrum(Lines &lines, const char *path, int d, DynRespInfoRec
 {
     SpectrumBlock &s = record.spectrum[d];
     s.defined = 0;
-    std::string name_de = format("SPEKTRUM_R%d_NAME", d), name_en = format("SPECTRUM_R%d_NAME", d);
-    std::string type_de = format("SPEKTRUM_R%d_TYP", d), type_en = format("SPECTRUM_R%d_TYPE", d);
-    std::string count_de = format("SPEKTRUM_R%d_NUMWERTE", d), count_en = format("SPECTRUM_R%d_NUMVALUES", d);
+    std::string name_de = format_text("SPEKTRUM_R%d_NAME", d), name_en = format_text("SPECTRUM_R%d_NAME", d);
+    std::string type_de = format_text("SPEKTRUM_R%d_TYP", d), type_en = format_text("SPECTRUM_R%d_TYPE", d);
+    std::string count_de = format_text("SPEKTRUM_R%d_NUMWERTE", d), count_en = format_text("SPECTRUM_R%d_NUMVALUES", d);
 
     Line line = lines.next();
     if (!line) {
         if (d <= record.direction_count)
-            dyn_error(format("cannot find variable '%s' in file '%s'", name_de.c_str(), path));
+            dyn_error(format_text("cannot find variable '%s' in file '%s'", name_de.c_str(), path));
         return false;
     }
     const char *v = get_varfile_entry(line.get(), name_de.c_str(), name_en.c_str());
     if (!v)
-        dyn_error(format("cannot find variable '%s' in file '%s'", name_de.c_str(), path));
+        dyn_error(format_text("cannot find variable '%s' in file '%s'", name_de.c_str(), path));
     // the record holds 199 characters of name
     if (std::strlen(v) > 199)
-        dyn_error(format("value too long for variable '%s' in file '%s'", name_de.c_str(), path));
+        dyn_error(format_text("value too long for variable '%s' in file '%s'", name_de.c_str(), path));
     s.name = v;
     s.defined = 1;
 
     line = lines.next();
     v = line ? get_varfile_entry(line.get(), type_de.c_str(), type_en.c_str()) : nullptr;
     if (!v)
-        dyn_error(format("cannot find variable '%s' in file '%s'", type_de.c_str(), path));
+        dyn_error(format_text("cannot find variable '%s' in file '%s'", type_de.c_str(), path));
     std::int64_t type = 0;
     if (!parse_whole_integer(v, &type) || type != 1)
-        dyn_error(format("wrong value for variable '%s' in file '%s'", type_de.c_str(), path));
+        dyn_error(format_text("wrong value for variable '%s' in file '%s'", type_de.c_str(), path));
     s.type = 1;
 
     line = lines.next();
     v = line ? get_varfile_entry(line.get(), count_de.c_str(), count_en.c_str()) : nullptr;
     if (!v)
-        dyn_error(format("cannot find variable '%s' in file '%s'", count_de.c_str(), path));
+        dyn_error(format_text("cannot find variable '%s' in file '%s'", count_de.c_str(), path));
     std::int64_t count = -1;
     if (!parse_whole_integer(v, &count))
         count = -1;
     if (count <= 0)
-        dyn_error(format("wrong value for variable '%s' in file '%s'", count_de.c_str(), path));
+        dyn_error(format_text("wrong value for variable '%s' in file '%s'", count_de.c_str(), path));
     if (count > kSpectrumValuesMax)
-        dyn_error(format("value too high for variable '%s' in file '%s'", count_de.c_str(), path));
+        dyn_error(format_text("value too high for variable '%s' in file '%s'", count_de.c_str(), path));
     s.value_count = static_cast<std::int32_t>(count);
 
     for (int i = 1; i <= s.value_count; ++i) {
         line = lines.next();
         if (!line)
-            dyn_error(format("not enough values for SPECTRUM_R%d in file '%s'", d, path));
+            dyn_error(format_text("not enough values for SPECTRUM_R%d in file '%s'", d, path));
         if (parse_spectrum_line(line.get(), &s.period[i], &s.value[i]) != 0)
-            dyn_error(format("invalid value-line %d for SPECTRUM_R%d in file '%s'", i, d, path));
+            dyn_error(format_text("invalid value-line %d for SPECTRUM_R%d in file '%s'", i, d, path));
     }
     return true;
 }
@@ -254,14 +241,14 @@ static void check_spectra(const char *path, const DynRespInfoRecord &record)
     for (int d = 1; d <= record.direction_count; ++d) {
         const SpectrumBlock &s = record.spectrum[d];
         if (!s.defined)
-            dyn_error(format("invalid entries for SPECTRUM_R%d in file '%s'", d, path));
+            dyn_error(format_text("invalid entries for SPECTRUM_R%d in file '%s'", d, path));
         if (s.value_count < 2)
-            dyn_error(format("too less values for SPECTRUM_R%d in file '%s'", d, path));
+            dyn_error(format_text("too less values for SPECTRUM_R%d in file '%s'", d, path));
         if (std::abs(s.period[1]) > 1e-5)
-            dyn_error(format("T must begin with 0.0 seconds for SPECTRUM_R%d in file '%s'", d, path));
+            dyn_error(format_text("T must begin with 0.0 seconds for SPECTRUM_R%d in file '%s'", d, path));
         for (int i = 2; i <= s.value_count; ++i)
             if (s.period[i] <= s.period[i - 1])
-                dyn_error(format("T must be sorted in increasing order for SPECTRUM_R%d in file '%s'", d, path));
+                dyn_error(format_text("T must be sorted in increasing order for SPECTRUM_R%d in file '%s'", d, path));
     }
 }
 
@@ -272,27 +259,27 @@ static void parse_loadcases(Lines &lines, const char *path, const GLV &glv, DynR
     for (;;) {
         Line line = lines.next();
         if (!line)
-            dyn_error(format("missing data (after loadcases) in file '%s'", path));
+            dyn_error(format_text("missing data (after loadcases) in file '%s'", path));
         std::string upper = line.get();
         to_upper(upper.data());
         if (upper == "ENDE_L" || upper == "END_L")
             break;
         DynRespLoadcaseLine entry;
         if (parse_loadcase_line(line.get(), &entry.load_case, &entry.direction, &entry.mode) != 0)
-            dyn_error(format("invalid value-line '%s' for loadcases in file '%s'", line.get(), path));
+            dyn_error(format_text("invalid value-line '%s' for loadcases in file '%s'", line.get(), path));
         // the record holds 300 lines
         if (record.loadcase_count >= kDynrespLinesMax)
-            dyn_error(format("more than %d loadcase lines in file '%s'", kDynrespLinesMax, path));
+            dyn_error(format_text("more than %d loadcase lines in file '%s'", kDynrespLinesMax, path));
         record.loadcase[static_cast<std::size_t>(++record.loadcase_count)] = entry;
     }
     if (record.loadcase_count == 0)
-        dyn_error(format("no valid loadcases defined in file '%s'", path));
+        dyn_error(format_text("no valid loadcases defined in file '%s'", path));
     for (int i = 1; i <= record.loadcase_count; ++i) {
         const auto &e = record.loadcase[static_cast<std::size_t>(i)];
         if (e.direction > record.direction_count)
-            dyn_error(format("direction %d cannot be used for loadcases in file '%s':\n", e.direction, path));
+            dyn_error(format_text("direction %d cannot be used for loadcases in file '%s':\n", e.direction, path));
         if (e.mode > glv[8])
-            dyn_error(format("modes > %d not possible for loadcases in file '%s':\n", glv[8], path));
+            dyn_error(format_text("modes > %d not possible for loadcases in file '%s':\n", glv[8], path));
     }
     // load cases named more than once, ascending
     std::vector<std::int32_t> named;
@@ -308,7 +295,7 @@ static void parse_loadcases(Lines &lines, const char *path, const GLV &glv, DynR
         }
     }
     if (!repeated.empty())
-        dyn_error(format("the following loadcase(s) are defined more than once in file '%s':\n", path) + repeated);
+        dyn_error(format_text("the following loadcase(s) are defined more than once in file '%s':\n", path) + repeated);
 }
 
 void parse_dynresp_info(const char *block, std::int64_t used, const char *path, const GLV &glv, int mode,
@@ -330,7 +317,7 @@ void confirm_dynresp_overwrite(const char *path, const std::vector<std::int32_t>
     if (load_cases.empty())
         return;
     std::string question =
-        format("the following loadcase(s) defined in file '%s' will overwrite existing ones:\n", path);
+        format_text("the following loadcase(s) defined in file '%s' will overwrite existing ones:\n", path);
     for (std::size_t i = 0; i < load_cases.size(); ++i)
         question += (i ? "," : "") + std::to_string(load_cases[i]);
     question += "\n\nContinue ?";

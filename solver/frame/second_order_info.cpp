@@ -21,10 +21,7 @@
 #include <memory>
 
 namespace {
-struct FreeBlock {
-    void operator()(char *p) const { private_free(p); }
-};
-using Line = std::unique_ptr<char, FreeBlock>;
+using Line = TextPtr;
 
 // A copy of s[0..n) without surrounding blanks and tabs.
 std::string trimmed(const char *s, std::size_t n)

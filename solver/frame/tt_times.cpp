@@ -20,10 +20,7 @@
 #include <string>
 
 namespace {
-struct FreeBlock {
-    void operator()(char *p) const { private_free(p); }
-};
-using Line = std::unique_ptr<char, FreeBlock>;
+using Line = TextPtr;
 
 [[noreturn]] void tt_error(const char *text)
 {
