@@ -39,13 +39,6 @@ const BaseRow kBaseRows[] = {
     {"HSURF8", 0, 0}, {"DUMMY", 0, 0},
 };
 
-std::string path_message(const char *format, const std::string &path)
-{
-    char buf[700];
-    std::snprintf(buf, sizeof buf, format, path.c_str());
-    return buf;
-}
-
 // The file of the result kind, or false for a kind other than 31, 41, 51.
 bool base_stress_path(const char *job, std::int32_t data_version, std::int32_t loadcase,
                       std::int32_t result_kind, std::string &path)

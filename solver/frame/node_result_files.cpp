@@ -78,20 +78,6 @@ const NodeFamily kDeflections = {kDeflectionKinds, std::size(kDeflectionKinds), 
 constexpr std::int64_t kFieldsEnd = 43;   // end of the five header fields
 constexpr const char *kReadRoutine = "ReadCompactDeflections";
 
-std::string with_path(const char *format, const std::string &path)
-{
-    char buf[700];
-    std::snprintf(buf, sizeof buf, format, path.c_str());
-    return buf;
-}
-
-std::string with_value(const char *format, std::int32_t value, const std::string &path)
-{
-    char buf[700];
-    std::snprintf(buf, sizeof buf, format, static_cast<int>(value), path.c_str());
-    return buf;
-}
-
 const KindRow *find_kind(const NodeFamily &family, std::int32_t kind)
 {
     for (std::size_t i = 0; i < family.kind_count; ++i)
@@ -184,7 +170,7 @@ int init_node_file(const NodeFamily &family, const char *job, std::int32_t data_
     const char *routine = family.init_routine;
     const KindRow *row = find_kind(family, kind);
     if (!row)   // no path exists for the kind: the message shows an empty path
-        stop_with_error_named(with_path(family.create_error, "").c_str(), routine);
+        stop_with_error_named(path_message(family.create_error, "").c_str(), routine);
     const std::string path = kind_path(*row, job, data_version, one_loadcase, row->key);
 
     // -- compact before the file is made: a duplicate node creates nothing --
@@ -193,7 +179,7 @@ int init_node_file(const NodeFamily &family, const char *job, std::int32_t data_
     CompactLists lists;
     if (n > 0 && CompactNodeValues(records, record_count, n, highest, &lists.nodes, &lists.flags,
                                    &lists.values) != 0)
-        stop_with_error_named(with_path(family.write_error, path).c_str(), routine);
+        stop_with_error_named(path_message(family.write_error, path).c_str(), routine);
 
     HandleGuard file(HandleOpenFile(path, FileAccess::read_write, FileCreation::create_always));
     WriteFileHeader(file.fd, path, data_version, row->content_type);
@@ -209,7 +195,7 @@ int init_node_file(const NodeFamily &family, const char *job, std::int32_t data_
         std::memcpy(bytes.data() + 20 + 4 * static_cast<std::size_t>(n), lists.flags + 6,
                     6 * static_cast<std::size_t>(n));
     if (!slot_write(file.fd, bytes.data(), static_cast<std::int64_t>(bytes.size())))
-        stop_closing(file, with_path(family.write_error, path), routine);
+        stop_closing(file, path_message(family.write_error, path), routine);
     if (n == 0) {
         file.close();
         return 0;
@@ -219,7 +205,7 @@ int init_node_file(const NodeFamily &family, const char *job, std::int32_t data_
     const std::int64_t slots = slot_product(max_loadcases, 24, n);
     const std::int64_t lists_end = kFieldsEnd + 10 * static_cast<std::int64_t>(n);
     if (slots < 0 || slots > INT64_MAX - lists_end || !slot_set_end(file.fd, lists_end + slots))
-        stop_closing(file, with_path(family.create_error, path), routine);
+        stop_closing(file, path_message(family.create_error, path), routine);
     file.close();
     return 0;
 }
@@ -231,9 +217,9 @@ int write_node_slot(const NodeFamily &family, const char *job, std::int32_t data
     const char *routine = family.write_routine;
     const KindRow *row = find_kind(family, kind);
     if (!row)
-        stop_with_error_named(with_path(family.write_error, "").c_str(), routine);
+        stop_with_error_named(path_message(family.write_error, "").c_str(), routine);
     const std::string path = kind_path(*row, job, data_version, one_loadcase, row->key);
-    const std::string write_error = with_path(family.write_error, path);
+    const std::string write_error = path_message(family.write_error, path);
     // a slot below 1 would land on the header and the node list
     if (k < 1)
         stop_with_error_named(write_error.c_str(), routine);
@@ -246,15 +232,15 @@ int write_node_slot(const NodeFamily &family, const char *job, std::int32_t data
 
     // -- every check before the first byte is changed --
     if (f.max_loadcases < k)
-        stop_closing(file, with_value(family.slots_error, f.max_loadcases, path), routine);
+        stop_closing(file, value_path_message(family.slots_error, f.max_loadcases, path), routine);
     if (f.one_loadcase != one_loadcase)
-        stop_closing(file, with_value("wrong OneLoadcase (%d) in file '%s'", f.one_loadcase, path), routine);
+        stop_closing(file, value_path_message("wrong OneLoadcase (%d) in file '%s'", f.one_loadcase, path), routine);
     std::int32_t m = 0, highest = 0;
     count_result_nodes(records, record_count, m, highest);
     if (m != f.count)
-        stop_closing(file, with_value(family.count_error, f.count, path), routine);
+        stop_closing(file, value_path_message(family.count_error, f.count, path), routine);
     if (highest != f.max_node)
-        stop_closing(file, with_value("wrong Maxnode (%d) in file '%s'", f.max_node, path), routine);
+        stop_closing(file, value_path_message("wrong Maxnode (%d) in file '%s'", f.max_node, path), routine);
     CompactLists lists;
     if (m > 0 &&
         CompactNodeValues(records, record_count, m, highest, &lists.nodes, &lists.flags, &lists.values) != 0)
@@ -361,11 +347,11 @@ CompactNodeRecord *ReadCompactDeflections(const char *job, std::int32_t data_ver
 {
     const KindRow *row = find_kind(kDeflections, kind);
     if (!row)
-        stop_with_error_named(with_path("Error reading deflections file '%s'", "").c_str(), kReadRoutine);
+        stop_with_error_named(path_message("Error reading deflections file '%s'", "").c_str(), kReadRoutine);
     // Kind 1 takes the caller's key, named through the key table like the
     // writer's, so that reader and writer meet on a case-sensitive file system.
     const std::string path = kind_path(*row, job, data_version, one_loadcase, kind == 1 ? key : row->key);
-    const std::string read_error = with_path("Error reading deflections file '%s'", path);
+    const std::string read_error = path_message("Error reading deflections file '%s'", path);
     if (k < 1)
         stop_with_error_named(read_error.c_str(), kReadRoutine);
 
@@ -375,10 +361,12 @@ CompactNodeRecord *ReadCompactDeflections(const char *job, std::int32_t data_ver
     if (!read_fields(file, f))
         stop_closing(file, read_error, kReadRoutine);
     if (f.highest_written < k)
-        stop_closing(file, with_value("wrong HighestLoadcaseWritten (%d) in file '%s'", f.highest_written, path),
+        stop_closing(file,
+                     value_path_message("wrong HighestLoadcaseWritten (%d) in file '%s'", f.highest_written, path),
                      kReadRoutine);
     if (f.one_loadcase != one_loadcase)
-        stop_closing(file, with_value("wrong OneLoadcase (%d) in file '%s'", f.one_loadcase, path), kReadRoutine);
+        stop_closing(file, value_path_message("wrong OneLoadcase (%d) in file '%s'", f.one_loadcase, path),
+                     kReadRoutine);
     if (f.count == 0) {
         file.close();
         *count = 0;

@@ -48,6 +48,20 @@ std::int64_t slot_file_size(FileHandle handle)
     return static_cast<std::int64_t>(st.st_size);
 }
 
+std::string path_message(const char *format, const std::string &path)
+{
+    char buf[700];
+    std::snprintf(buf, sizeof buf, format, path.c_str());
+    return buf;
+}
+
+std::string value_path_message(const char *format, std::int32_t value, const std::string &path)
+{
+    char buf[700];
+    std::snprintf(buf, sizeof buf, format, static_cast<int>(value), path.c_str());
+    return buf;
+}
+
 void stop_closing(HandleGuard &file, const std::string &text, const char *routine)
 {
     file.close();

@@ -27,5 +27,10 @@ std::int64_t slot_product(std::int64_t a, std::int64_t b, std::int64_t c = 1, st
 // Length of the open file in bytes, or -1.
 std::int64_t slot_file_size(FileHandle handle);
 
+// The message of format for one path ("%s"), or for a stored value ("%d")
+// and the path ("%s"), as the file messages of these files show them.
+std::string path_message(const char *format, const std::string &path);
+std::string value_path_message(const char *format, std::int32_t value, const std::string &path);
+
 // Closes the file, then stops the run with text named routine.
 [[noreturn]] void stop_closing(HandleGuard &file, const std::string &text, const char *routine);

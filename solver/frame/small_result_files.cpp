@@ -28,13 +28,6 @@
 
 namespace {
 
-std::string with_path(const char *format, const std::string &path)
-{
-    char buf[700];
-    std::snprintf(buf, sizeof buf, format, path.c_str());
-    return buf;
-}
-
 // Creates path anew and writes the header and the body in one pass.
 void write_headed(const std::string &path, std::int32_t data_version, std::int32_t content_type,
                   const std::vector<unsigned char> &body, const char *routine)
@@ -42,7 +35,7 @@ void write_headed(const std::string &path, std::int32_t data_version, std::int32
     HandleGuard file(HandleOpenFile(path, FileAccess::read_write, FileCreation::create_always));
     WriteFileHeader(file.fd, path, data_version, content_type);
     if (!slot_write(file.fd, body.data(), static_cast<std::int64_t>(body.size())))
-        stop_closing(file, with_path("Error writing file '%s'", path), routine);
+        stop_closing(file, path_message("Error writing file '%s'", path), routine);
     file.close();
 }
 
@@ -70,7 +63,7 @@ int WriteDynEigvals(const char *job, std::int32_t data_version, std::int32_t n, 
         const std::int64_t m = n > 0 ? n : 0;
         const bool ok = write_doubles(eigenvalues + 1, m, stream) == m;
         if (std::fclose(stream) != 0 || !ok)
-            stop_with_error_named(with_path("Error writing file '%s'", path).c_str(), routine);
+            stop_with_error_named(path_message("Error writing file '%s'", path).c_str(), routine);
         return 0;
     }
     write_headed(path, data_version, kContentEigenvalues, counted_doubles(n, eigenvalues), routine);
@@ -82,8 +75,8 @@ double *ReadDynEigvals(const char *job, std::int32_t data_version, std::int32_t 
     const char *routine = "ReadDynEigvals";
     std::string path;
     make_result_filename(path, job, "EIGVAL", data_version);
-    const std::string read_error = with_path("Error reading file '%s'", path);
-    const std::string count_error = with_path("Wrong NumEigvals value in file '%s'", path);
+    const std::string read_error = path_message("Error reading file '%s'", path);
+    const std::string count_error = path_message("Wrong NumEigvals value in file '%s'", path);
     const std::int64_t m = n > 0 ? n : 0;
 
     if (data_version == 2) {
@@ -151,7 +144,7 @@ int WriteLambdaBuck(const char *job, std::int32_t data_version, std::int32_t kin
         content_type = kContentBucklingLinear;
         break;
     default:   // no path exists for the kind: the message shows an empty path
-        stop_with_error_named(with_path("Error writing file '%s'", "").c_str(), routine);
+        stop_with_error_named(path_message("Error writing file '%s'", "").c_str(), routine);
     }
     write_headed(path, data_version, content_type, counted_doubles(n, factors), routine);
     return 0;
@@ -204,7 +197,7 @@ InitialDeltaLength *ReadInitialDeltaLength(const char *job, std::int32_t data_ve
     std::snprintf(key, sizeof key, "IDL%d", static_cast<int>(loadcase));
     std::string path;
     make_input_filename(path, job, key, data_version);
-    const std::string read_error = with_path("Error reading file '%s'", path);
+    const std::string read_error = path_message("Error reading file '%s'", path);
 
     HandleGuard file(HandleOpenFile(path, FileAccess::read, FileCreation::open_existing));
     ReadAndCheckFileHeader(file.fd, path, data_version, kContentImposedLength);
@@ -244,7 +237,7 @@ int ReadRotAccel(const char *job, std::int32_t data_version, std::int32_t loadca
     ReadAndCheckFileHeader(file.fd, path, data_version, kContentRotAccel);
     unsigned char bytes[48];
     if (!slot_read(file.fd, bytes, 48))
-        stop_closing(file, with_path("Error reading file '%s'", path), routine);
+        stop_closing(file, path_message("Error reading file '%s'", path), routine);
     file.close();
     for (int i = 0; i < 6; ++i)
         values[i] = get_le_double(bytes + 8 * i);

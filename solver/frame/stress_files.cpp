@@ -80,22 +80,6 @@ struct SlotHeader {
     std::int64_t highest_offset = 0;      // byte offset of HighestLoadcaseWritten
 };
 
-// A check message: format holds one "%d" (the stored value) and one "%s"
-// (the path).
-std::string formatted(const char *format, std::int32_t value, const std::string &path)
-{
-    char buf[700];
-    std::snprintf(buf, sizeof buf, format, static_cast<int>(value), path.c_str());
-    return buf;
-}
-
-std::string formatted_path(const char *format, const std::string &path)
-{
-    char buf[700];
-    std::snprintf(buf, sizeof buf, format, path.c_str());
-    return buf;
-}
-
 // Key, folder and content type of a slot file; false when the folder kind
 // (or, for folder kind 3, the nonlinear kind) is not served by the family.
 bool slot_file_path(const SlotFamily &family, const char *job, std::int32_t data_version,
@@ -145,7 +129,7 @@ void read_slot_header(HandleGuard &file, const std::string &path, const char *ro
     HandleEnterString(file.fd, h.type_name, sizeof h.type_name);
     unsigned char f[kFieldBytes];
     if (!slot_read(file.fd, f, kFieldBytes) || handle_seek(file.fd, 0, SEEK_CUR) < 0)
-        stop_closing(file, formatted_path("Error reading file '%s'", path), routine);
+        stop_closing(file, path_message("Error reading file '%s'", path), routine);
     h.group = get_le_int32(f);
     h.element_count = get_le_int32(f + 4);
     h.entries = get_le_int32(f + 8);
@@ -188,13 +172,13 @@ int init_slot_file(const SlotFamily &family, const char *job, std::int32_t data_
     put_le_int32(fields + 20, 1);   // StressSaveType: float32 values
     put_le_int32(fields + 24, 0);   // HighestLoadcaseWritten
     if (!slot_write(file.fd, fields, kFieldBytes))
-        stop_closing(file, formatted_path(write_msg, path), family.init_routine);
+        stop_closing(file, path_message(write_msg, path), family.init_routine);
 
     // -- reserve every slot: the file ends after the last block --
     const std::int64_t body_start = kFileHeaderSize + 4 + static_cast<std::int64_t>(name_len) + kFieldBytes;
     const std::int64_t body = slot_product(max_loadcases, element_count, entries, 4);
     if (body < 0 || body > INT64_MAX - body_start || !slot_set_end(file.fd, body_start + body))
-        stop_closing(file, formatted_path(create_msg, path), family.init_routine);
+        stop_closing(file, path_message(create_msg, path), family.init_routine);
     file.close();
     return 0;
 }
@@ -234,21 +218,22 @@ void open_checked_slot_file(const SlotFamily &family, SlotUse use, const char *r
         stop_closing(file, buf, routine);
     }
     if (h.group != group)
-        stop_closing(file, formatted("wrong Groupnumber (%d) in file '%s'", h.group, path), routine);
+        stop_closing(file, value_path_message("wrong Groupnumber (%d) in file '%s'", h.group, path), routine);
     if (h.element_count != element_count)
-        stop_closing(file, formatted("wrong NumOfElements (%d) in file '%s'", h.element_count, path), routine);
+        stop_closing(file, value_path_message("wrong NumOfElements (%d) in file '%s'", h.element_count, path), routine);
     if (h.entries != size_of(family, type_name))
-        stop_closing(file, formatted("wrong EntriesPerElement (%d) in file '%s'", h.entries, path), routine);
+        stop_closing(file, value_path_message("wrong EntriesPerElement (%d) in file '%s'", h.entries, path), routine);
     if (use == SlotUse::write && h.max_loadcases < k)
-        stop_closing(file, formatted("wrong MaxNumOfLoadcases (%d) in file '%s'", h.max_loadcases, path),
+        stop_closing(file, value_path_message("wrong MaxNumOfLoadcases (%d) in file '%s'", h.max_loadcases, path),
                      routine);
     if (use == SlotUse::read && h.highest_written < k)
-        stop_closing(file, formatted("wrong HighestLoadcaseWritten (%d) in file '%s'", h.highest_written, path),
+        stop_closing(file,
+                     value_path_message("wrong HighestLoadcaseWritten (%d) in file '%s'", h.highest_written, path),
                      routine);
     if (h.one_loadcase != one_loadcase)
-        stop_closing(file, formatted("wrong OneLoadcase (%d) in file '%s'", h.one_loadcase, path), routine);
+        stop_closing(file, value_path_message("wrong OneLoadcase (%d) in file '%s'", h.one_loadcase, path), routine);
     if (h.save_type != 1)
-        stop_closing(file, formatted("wrong StressSaveType (%d) in file '%s'", h.save_type, path), routine);
+        stop_closing(file, value_path_message("wrong StressSaveType (%d) in file '%s'", h.save_type, path), routine);
 }
 
 int write_slot(const SlotFamily &family, const char *job, std::int32_t data_version, std::int32_t group,
@@ -270,7 +255,7 @@ int write_slot(const SlotFamily &family, const char *job, std::int32_t data_vers
     }
 
     // -- raise the high-water mark in place --
-    const std::string write_error = formatted_path("Error writing file '%s'", path);
+    const std::string write_error = path_message("Error writing file '%s'", path);
     if (k > h.highest_written) {
         unsigned char mark[4];
         put_le_int32(mark, k);
@@ -355,11 +340,11 @@ float *ReadStresses(const char *job, std::int32_t data_version, std::int32_t gro
     // -- one positioned read of the block --
     const std::int64_t n = static_cast<std::int64_t>(element_count) * h.entries;
     if (n < 0)   // a negative stored count (the caller's view matched it)
-        stop_closing(file, formatted_path("Error reading file '%s'", path), routine);
+        stop_closing(file, path_message("Error reading file '%s'", path), routine);
     std::vector<unsigned char> bytes(static_cast<std::size_t>(n) * 4);
     const std::int64_t offset = h.body_start + static_cast<std::int64_t>(k - 1) * n * 4;
     if (!slot_seek(file.fd, offset) || !slot_read(file.fd, bytes.data(), n * 4))
-        stop_closing(file, formatted_path("Error reading file '%s'", path), routine);
+        stop_closing(file, path_message("Error reading file '%s'", path), routine);
     file.close();
 
     float *values = static_cast<float *>(private_calloc(n + 1, sizeof(float)));

@@ -44,13 +44,6 @@ T *slot_pointer(int slot)
     return memjob_pointer<T>(run_context.memjob, slot);
 }
 
-std::string with_path(const char *format, const std::string &path)
-{
-    char buf[700];
-    std::snprintf(buf, sizeof buf, format, path.c_str());
-    return buf;
-}
-
 // Path of the free list of the kind, or false for a kind other than 1 to 4.
 bool freelist_path(const char *job, std::int32_t kind, std::int32_t data_version, std::string &path)
 {
@@ -87,7 +80,7 @@ std::int32_t *read_kcols_file(const std::string &path, std::int32_t *n_eq, const
 {
     std::FILE *stream = nullptr;
     fileopen(stream, path, "rb");
-    const std::string read_error = with_path("Error reading file '%s'", path);
+    const std::string read_error = path_message("Error reading file '%s'", path);
     const std::int64_t size = stream_size(stream);
     std::int32_t n = 0;
     // the addresses must lie inside the file before they are allocated
@@ -159,7 +152,7 @@ FreelistEntry *read_freelist(const char *job, std::int32_t n, std::int32_t kind,
     const bool ok = std::fread(bytes.data(), 1, bytes.size(), stream) == bytes.size();
     std::fclose(stream);
     if (!ok)
-        stop_with_error_named(with_path("Error reading file '%s'", path).c_str(), routine);
+        stop_with_error_named(path_message("Error reading file '%s'", path).c_str(), routine);
     FreelistEntry *entries =
         static_cast<FreelistEntry *>(private_calloc(static_cast<std::int64_t>(m) + 1, sizeof(FreelistEntry)));
     for (std::int32_t i = 1; i <= m; ++i) {
@@ -204,7 +197,7 @@ int write_freelist(const char *job, const FreelistEntry *entries, std::int32_t n
     fileopen(stream, path, "wb");
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
     if (std::fclose(stream) != 0 || !ok)
-        stop_with_error_named(with_path("Error writing file '%s'", path).c_str(), routine);
+        stop_with_error_named(path_message("Error writing file '%s'", path).c_str(), routine);
     return 0;
 }
 
@@ -274,7 +267,7 @@ int write_iterinfo(const char *job, std::int32_t loadcase, const IterInfo *recor
     fileopen(stream, path, "wb");
     const bool ok = std::fwrite(b, 1, 20, stream) == 20;
     if (std::fclose(stream) != 0 || !ok)
-        stop_with_error_named(with_path("Error writing file '%s'", path).c_str(), "write_iterinfo");
+        stop_with_error_named(path_message("Error writing file '%s'", path).c_str(), "write_iterinfo");
     return 0;
 }
 
@@ -287,7 +280,7 @@ int read_iterinfo(const char *job, std::int32_t loadcase, IterInfo *record, std:
     const bool ok = std::fread(b, 1, 20, stream) == 20;
     std::fclose(stream);
     if (!ok)
-        stop_with_error_named(with_path("Error reading file '%s'", path).c_str(), "read_iterinfo");
+        stop_with_error_named(path_message("Error reading file '%s'", path).c_str(), "read_iterinfo");
     record->eigenvalue_count = get_be_int32(b);
     record->check_load_factor = get_be_double(b + 4);
     record->level_count = get_be_int32(b + 12);
