@@ -11,5 +11,6 @@
 
 // Writes percent and a line feed to descriptor fd.  Returns 0 when the line
 // was written, -1 when fd is not a valid descriptor or the write failed (the
-// report is then lost; the run goes on).
+// report is then lost; the run goes on, also when the reader has closed its
+// end of a pipe: no SIGPIPE ends the process).
 int platform_progress_write(std::int64_t fd, int percent);
