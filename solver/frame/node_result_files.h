@@ -5,6 +5,8 @@
 // Only result nodes are stored: their numbers and freedom flags once per
 // file, their six float32 values once per slot (load case, mode or level).
 // Both families share one record type, one layout and one compaction.
+// Every array handed to the caller is allocated with private_calloc and
+// released by the caller with private_free (not delete[]).
 #pragma once
 
 #include <cstdint>

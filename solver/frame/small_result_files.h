@@ -2,7 +2,8 @@
 // eigenvalues (EIGVAL), buckling factors (LAMBDA_KRIT, LAMBDA_KRIT_I), mode
 // inertia node forces (MIF<m>), imposed length changes (IDL<lc>) and the
 // rotational acceleration of a load case (RA<lc>).  Arrays are 1-based and
-// allocated with private_calloc; the caller frees what it receives.
+// allocated with private_calloc; the caller frees what it receives with
+// private_free (not delete[]).
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,9 @@
 // records (CONTINFO) and the eigenvalue front end.  None has a FileHeader
 // in any data version; FREELIST, KCOLS and ITERINFO are big-endian,
 // CONTINFO little-endian.
+//
+// Every array these routines return is allocated with private_calloc; the
+// caller releases it with private_free (not delete[]).
 #pragma once
 
 #include <cstdint>
