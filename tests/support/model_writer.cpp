@@ -315,8 +315,9 @@ InlineModel::InlineModel(const TestModel &m)
     for (const auto &[lc, rows] : m.f)
         if (static_cast<std::size_t>(lc) <= nlc)
             for (std::size_t i = 1; i < rows.size(); ++i)
-                std::copy(rows[i].value, rows[i].value + 6,
-                          f_arrays[lc].begin() + static_cast<std::ptrdiff_t>(rows[i].node - 1) * 6);
+                if (rows[i].node >= 1 && rows[i].node <= n)   // the node array covers nodes 1..n only
+                    std::copy(rows[i].value, rows[i].value + 6,
+                              f_arrays[lc].begin() + static_cast<std::ptrdiff_t>(rows[i].node - 1) * 6);
     f_table.assign(nlc + 1, nullptr);
     for (std::size_t lc = 1; lc <= nlc; ++lc)
         f_table[lc] = f_arrays[lc].data();
