@@ -128,7 +128,9 @@ void released_3DBEAM(int code, bool &rx, bool &ry, bool &rz)
 
 void condense_b(const double *krr, const double *krf, double *kff, int r, int f)
 {
-    assert(r >= 1 && r <= kMax && f >= 0 && f <= kMax);
+    assert(r >= 0 && r <= kMax && f >= 0 && f <= kMax);
+    if (r == 0)   // nothing released: the free block stays as it is
+        return;
     double L[kMax + 1][kMax + 1] = {};
     // -- factor the released block as L L^T, row by row --
     for (int i = 1; i <= r; ++i) {

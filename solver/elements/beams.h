@@ -52,10 +52,13 @@ int beam_local_axes(int group, int element, const double *x, const double *y, co
 
 // condense_b: kff (packed f x f, 1-based) becomes Kff - Kfr Krr^-1 Krf.
 // krr is the packed r x r block of the released freedoms, krf holds per free
-// freedom p its r couplings at krf[(p - 1) r + 1 .. p r].  Krr is factored
-// as L L^T; a pivot |L(j,j)| below kBeamTolerance stops with "division by
-// zero in 'condense_b'", a negative square-root argument with "sqrt error in
-// 'condense_b'".  krr and krf are left unchanged; r and f at most 12.
+// freedom p its r couplings at krf[(p - 1) r + 1 .. p r].  Both packed
+// blocks are upper triangles row by row (packed_index); for r <= 2 this is
+// the same order as column by column.  Krr is factored as L L^T; a pivot
+// |L(j,j)| below kBeamTolerance stops with "division by zero in
+// 'condense_b'", a negative square-root argument with "sqrt error in
+// 'condense_b'".  r = 0 leaves kff unchanged.  krr and krf are left
+// unchanged; r and f at most 12.
 void condense_b(const double *krr, const double *krf, double *kff, int r, int f);
 
 // ma_2DBEAM: m[1..6] = L A density / 2 at ux, uy of both nodes, 0 at the

@@ -557,6 +557,13 @@ TEST(CondenseB, SchurComplementAndFactorisationPivot)
                     s -= K[p][4 + a] * inv[a][b] * K[4 + b][q];
             EXPECT_NEAR(kff[packed_index(p, q, 3)], s, 1e-13) << p << "," << q;
         }
+    // Nothing released: the free block stays as it is.
+    double same[7];
+    for (int i = 1; i <= 6; ++i)
+        same[i] = kff[i];
+    condense_b(krr, krf, kff, 0, 3);
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(kff[i], same[i]) << i;
     // A first pivot of 1e-21 (sqrt 3.2e-11) stops before row 2 divides by it.
     const double tiny[4] = {0, 1e-21, 0.0, 1.0};
     double none[1] = {0};
