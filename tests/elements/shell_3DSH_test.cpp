@@ -1,7 +1,8 @@
 // Flat shells 3DSH3 and 3DSH4: membrane, plate and drilling parts against
 // closed forms (constant-strain triangle, pure bending of a rectangle, plate
 // patch tests, thin-plate centre deflections by a small dense solve), rigid
-// motions, invariance under rotation and translation, and the stops for
+// motions, invariance under rotation and translation, the compliances and
+// the drilling spring against closed forms, and the stops for
 // degenerate axes and invalid element values.
 #include <gtest/gtest.h>
 
@@ -599,7 +600,12 @@ TEST(Shell3DSH, DegenerateAxesStopTheRun)
     }
     for (const auto &c : cases) {
         double m[25];
-        EXPECT_THROW(ma_3DSH3(m, c.x, c.y, c.z, t, 7.8), SolverStop);
+        try {
+            ma_3DSH3(m, c.x, c.y, c.z, t, 7.8);
+            ADD_FAILURE() << c.name;
+        } catch (const SolverStop &s) {
+            EXPECT_EQ(s.message, "message from 'ma_3DSH3': invalid local axes") << c.name;
+        }
         try {
             ma_3DSH4(m, c.x, c.y, c.z, t, 7.8);
             ADD_FAILURE() << c.name;
@@ -710,4 +716,179 @@ TEST(Shell3DSH, CondensationMatchesADenseInverse)
             EXPECT_NEAR(Kf[r + 1][c + 1], v, 1e-12) << r << "," << c;
         }
     }
+}
+
+namespace {
+
+// A polynomial c[i][j] x^i y^j with i, j <= 2 (products of two fields
+// linear in x, y and x y).
+using Poly = std::array<std::array<double, 3>, 3>;
+
+Poly poly_times(const Poly &p, const Poly &q)
+{
+    Poly r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; i + k < 3 && k < 3; ++k)
+                for (int l = 0; j + l < 3 && l < 3; ++l)
+                    r[i + k][j + l] += p[i][j] * q[k][l];
+    return r;
+}
+
+Poly poly_plus(const Poly &p, const Poly &q, double f)
+{
+    Poly r = p;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[i][j] += f * q[i][j];
+    return r;
+}
+
+// Integral of p over the right triangle (0,0), (a,0), (0,b) or over the
+// rectangle [0,a] x [0,b]: a^(i+1) b^(j+1) i! j!/(i+j+2)!, or
+// a^(i+1) b^(j+1)/((i+1)(j+1)).
+double poly_integral(const Poly &p, double a, double b, bool triangle)
+{
+    const double fact[7] = {1, 1, 2, 6, 24, 120, 720};
+    double s = 0.0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double m = std::pow(a, i + 1) * std::pow(b, j + 1);
+            s += p[i][j] * (triangle ? m * fact[i] * fact[j] / fact[i + j + 2] : m / ((i + 1) * (j + 1)));
+        }
+    return s;
+}
+
+}  // namespace
+
+TEST(Shell3DSH, CompliancesAreTheClosedFormIntegralsOfTheStressFields)
+{
+    // Hm = int P^T S P / (E t) dA and Hp = 12/(E t^3) int [bending + 0.2 (1 + nu)
+    // t^2 shear] dA over a right triangle and a rectangle of uniform thickness,
+    // from the kernels at the points of exact rules, against the integrals of
+    // the fields written out here
+    const double a = 2.0, b = 1.5, t = 0.4, E = 1000.0, nu = 0.3;
+    auto mono = [](double c, int i, int j) {
+        Poly p{};
+        p[i][j] = c;
+        return p;
+    };
+    // membrane: Nx = b1 + b2 y, Ny = b3 + b4 x, Nxy = b5
+    std::array<Poly, 6> Nx{}, Ny{}, Nxy{};
+    Nx[1] = mono(1, 0, 0), Nx[2] = mono(1, 0, 1), Ny[3] = mono(1, 0, 0), Ny[4] = mono(1, 1, 0);
+    Nxy[5] = mono(1, 0, 0);
+    // plate: Mx = b1 + b2 x + b3 y + b4 xy, My = b5 + b6 x + b7 y + b8 xy,
+    // Mxy = b9 + b10 x + b11 y; Qx = b2 + b4 y - b11, Qy = b7 + b8 x - b10
+    std::array<Poly, 12> Mx{}, My{}, Mxy{}, Qx{}, Qy{};
+    Mx[1] = mono(1, 0, 0), Mx[2] = mono(1, 1, 0), Mx[3] = mono(1, 0, 1), Mx[4] = mono(1, 1, 1);
+    My[5] = mono(1, 0, 0), My[6] = mono(1, 1, 0), My[7] = mono(1, 0, 1), My[8] = mono(1, 1, 1);
+    Mxy[9] = mono(1, 0, 0), Mxy[10] = mono(1, 1, 0), Mxy[11] = mono(1, 0, 1);
+    Qx[2] = mono(1, 0, 0), Qx[4] = mono(1, 0, 1), Qx[11] = mono(-1, 0, 0);
+    Qy[7] = mono(1, 0, 0), Qy[8] = mono(1, 1, 0), Qy[10] = mono(-1, 0, 0);
+
+    // exact rules: 7 points on the triangle (degree 5), 3 x 3 Gauss points
+    const double A7[7] = {0.1012865073235, 0.7974269853531, 0.1012865073235, 0.4701420641051,
+                          0.4701420641051, 0.0597158717898, 0.3333333333333};
+    const double B7[7] = {0.1012865073235, 0.1012865073235, 0.7974269853531, 0.0597158717898,
+                          0.4701420641051, 0.4701420641051, 0.3333333333333};
+    const double W7[7] = {0.0629695902724, 0.0629695902724, 0.0629695902724, 0.0661970763943,
+                          0.0661970763943, 0.0661970763943, 0.1125};
+    const double G3[3] = {-0.774596669241483, 0.0, 0.774596669241483};
+    const double G3w[3] = {0.5555555555556, 0.8888888888889, 0.5555555555556};
+    const double xt[4] = {0, 0, a, 0}, yt[4] = {0, 0, 0, b}, tt[4] = {0, t, t, t};
+    const double xq[5] = {0, 0, a, a, 0}, yq[5] = {0, 0, 0, b, b}, tq[5] = {0, t, t, t, t};
+
+    for (int triangle = 1; triangle >= 0; --triangle) {
+        std::vector<double> Hm(16, 0.0), Hp(67, 0.0);
+        if (triangle) {
+            for (int p = 0; p < 7; ++p) {
+                form_plate_3DSH3(1, Hm.data(), A7[p], B7[p], W7[p], -nu, 2 * (1 + nu), 1 / E, 0, 0, 0, xt, yt, tt);
+                form_plate_3DSH3(3, Hp.data(), A7[p], B7[p], W7[p], E, nu, 0, 0, 0, 0, xt, yt, tt);
+            }
+        } else {
+            for (int p = 0; p < 3; ++p)
+                for (int q = 0; q < 3; ++q) {
+                    form_plate_3DSH4(1, Hm.data(), G3[p], G3[q], G3w[p], G3w[q], -nu, 2 * (1 + nu), 1 / E, 0, 0, 0,
+                                     xq, yq, tq);
+                    form_plate_3DSH4(3, Hp.data(), G3[p], G3[q], G3w[p], G3w[q], E, nu, 0, 0, 0, 0, xq, yq, tq);
+                }
+        }
+        const char *what = triangle ? "3DSH3" : "3DSH4";
+        for (int q = 1; q <= 5; ++q)
+            for (int p = 1; p <= q; ++p) {
+                Poly f = poly_plus(poly_times(Nx[p], Nx[q]), poly_times(Ny[p], Ny[q]), 1.0);
+                f = poly_plus(f, poly_plus(poly_times(Nx[p], Ny[q]), poly_times(Ny[p], Nx[q]), 1.0), -nu);
+                f = poly_plus(f, poly_times(Nxy[p], Nxy[q]), 2 * (1 + nu));
+                const double want = poly_integral(f, a, b, triangle) / (E * t);
+                EXPECT_NEAR(Hm[q * (q - 1) / 2 + p], want, 1e-11 / (E * t)) << what << " Hm " << p << "," << q;
+            }
+        for (int q = 1; q <= 11; ++q)
+            for (int p = 1; p <= q; ++p) {
+                Poly f = poly_plus(poly_times(Mx[p], Mx[q]), poly_times(My[p], My[q]), 1.0);
+                f = poly_plus(f, poly_plus(poly_times(Mx[p], My[q]), poly_times(My[p], Mx[q]), 1.0), -nu);
+                f = poly_plus(f, poly_times(Mxy[p], Mxy[q]), 2 * (1 + nu));
+                f = poly_plus(f, poly_plus(poly_times(Qx[p], Qx[q]), poly_times(Qy[p], Qy[q]), 1.0),
+                              0.2 * (1 + nu) * t * t);
+                const double want = 12.0 / (E * t * t * t) * poly_integral(f, a, b, triangle);
+                EXPECT_NEAR(Hp[q * (q - 1) / 2 + p], want, 1e-11 * 12.0 / (E * t * t * t))
+                    << what << " Hp " << p << "," << q;
+            }
+    }
+
+    // one point of an element whose thickness varies: the integrands take
+    // the thickness interpolated at the point
+    const double tv3[4] = {0, 0.2, 0.4, 0.7}, tv4[5] = {0, 0.2, 0.4, 0.7, 0.5};
+    struct Point {
+        const char *name;
+        bool triangle;
+        double tp, x, c;   // thickness and x' at the point, weight x area factor
+    };
+    const double xi = 0.3, eta = -0.6;
+    const double N4[5] = {0, (1 + xi) * (1 + eta) / 4, (1 - xi) * (1 + eta) / 4, (1 - xi) * (1 - eta) / 4,
+                          (1 + xi) * (1 - eta) / 4};
+    const Point points[] = {
+        {"3DSH3", true, 0.2 * 0.2 + 0.3 * 0.4 + 0.5 * 0.7, 0.3 * a, 0.5 * a * b},
+        {"3DSH4", false, N4[1] * 0.2 + N4[2] * 0.4 + N4[3] * 0.7 + N4[4] * 0.5, a * (1 - xi) / 2,
+         0.7 * 0.9 * a * b / 4}};
+    for (const auto &pt : points) {
+        std::vector<double> Hm(16, 0.0), Hp(67, 0.0);
+        if (pt.triangle) {
+            form_plate_3DSH3(1, Hm.data(), 0.3, 0.5, 0.5, -nu, 2 * (1 + nu), 1 / E, 0, 0, 0, xt, yt, tv3);
+            form_plate_3DSH3(3, Hp.data(), 0.3, 0.5, 0.5, E, nu, 0, 0, 0, 0, xt, yt, tv3);
+        } else {
+            form_plate_3DSH4(1, Hm.data(), xi, eta, 0.7, 0.9, -nu, 2 * (1 + nu), 1 / E, 0, 0, 0, xq, yq, tv4);
+            form_plate_3DSH4(3, Hp.data(), xi, eta, 0.7, 0.9, E, nu, 0, 0, 0, 0, xq, yq, tv4);
+        }
+        const double cb = pt.c * 12.0 / (E * pt.tp * pt.tp * pt.tp);
+        EXPECT_NEAR(Hm[1], pt.c / (E * pt.tp), 1e-15) << pt.name;
+        EXPECT_NEAR(Hp[1], cb, 1e-12 * cb) << pt.name;
+        EXPECT_NEAR(Hp[3], cb * (pt.x * pt.x + 0.2 * (1 + nu) * pt.tp * pt.tp), 1e-12 * cb) << pt.name;
+    }
+}
+
+TEST(Shell3DSH, DrillingSpringIsTenThousandthOfEATimesTheMeanThicknessWithZeroRowSums)
+{
+    // k = 1e-4 E A t_mean on the diagonal, -k/2 (triangle) or -k/3
+    // (quadrilateral) off it, for thicknesses that vary over the element
+    const double E = 3000.0;
+    const std::vector<double> tq = {0.1, 0.3, 0.2, 0.6}, tt = {0.1, 0.3, 0.5};
+    double area = 0.0;
+    for (int i = 0; i < 4; ++i)
+        area += 0.5 * (kQuad[i][0] * kQuad[(i + 1) % 4][1] - kQuad[(i + 1) % 4][0] * kQuad[i][1]);
+    const double At = 0.5 * ((kTri[1][0] - kTri[0][0]) * (kTri[2][1] - kTri[0][1]) -
+                             (kTri[2][0] - kTri[0][0]) * (kTri[1][1] - kTri[0][1]));
+    struct Case {
+        const char *name;
+        Mat K;
+        int nn;
+        double k, off;
+    };
+    const double k4 = 1e-4 * E * area * 0.3, k3 = 1e-4 * E * At * 0.3;
+    const Case cases[] = {{"3DSH4", shell_stiffness(kQuad, tq, E, 0.3), 4, k4, -k4 / 3.0},
+                          {"3DSH3", shell_stiffness(kTri, tt, E, 0.3), 3, k3, -k3 / 2.0}};
+    for (const auto &c : cases)
+        for (int a = 0; a < c.nn; ++a)
+            for (int b = 0; b < c.nn; ++b)
+                EXPECT_NEAR(c.K[6 * a + 6][6 * b + 6], a == b ? c.k : c.off, 1e-12 * E)
+                    << c.name << " " << a << "," << b;
 }

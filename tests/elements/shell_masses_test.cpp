@@ -105,4 +105,23 @@ TEST(ShellMasses, RotationalMassesOnlyWithRotm)
     for (int k = 0; k < 3; ++k)
         for (int c = 4; c <= 6; ++c)
             EXPECT_NEAR(mt[6 * k + c], M * (0.01 + L2 / 4.0) / 36.0, 1e-12);
+
+    // thickness varying over the element: the mean thickness tm enters, and
+    // M = rho A tm, so L^2 is 2A (triangle) or A (rectangle) still
+    const double tv[5] = {0, 0.1, 0.3, 0.2, 0.6};   // mean 0.3 over four, 0.2 over three
+    {
+        RotmGuard rotm(1);
+        ma_3DSH3(mt, xt, yt, zt, tv, 3.0);
+        ma_3DSH4(m, x, y, z, tv, 2.0);
+    }
+    const double M3 = 3.0 * 2.0 * 0.2, M4 = 2.0 * 4.0 * 0.3;
+    EXPECT_NEAR(mt[1] + mt[7] + mt[13], M3, 1e-12);
+    EXPECT_NEAR(m[1] + m[7] + m[13] + m[19], M4, 1e-12);
+    for (int k = 0; k < 4; ++k)
+        for (int c = 4; c <= 6; ++c) {
+            EXPECT_NEAR(m[6 * k + c], M4 * (4.0 / 4.0 + 0.09) / 48.0, 1e-12);
+            if (k < 3) {
+                EXPECT_NEAR(mt[6 * k + c], M3 * (L2 / 4.0 + 0.04) / 36.0, 1e-12);
+            }
+        }
 }
