@@ -2,7 +2,8 @@
 // spring without material, a massless material, an auxiliary group,
 // renumbered nodes, a node without rotation about z, nodal masses) against
 // the hand sum of the element and nodal masses per freedom, in data
-// versions 2 and 3 and in an inline run; the per-type dispatch rules; the
+// versions 2 and 3 and in an inline run; nodal masses in plane and
+// axisymmetric jobs; the per-type dispatch rules; the
 // full-disk stop.
 #include <gtest/gtest.h>
 
@@ -61,13 +62,14 @@ struct MassJob {
                                            {18, {1, 1, 1, 1, 1, 1}}, {24, {1, 1, 1, 0, 0, 0}},
                                            {27, {1, 1, 1, 1, 1, 1}}};
     std::int32_t n = 32;
+    std::int32_t dim = 3;   // GLV 24: 3 spatial, 2 plane, 1 axisymmetric
 
     GLV glv() const
     {
         GLV g;
-        g[1] = 6;
+        g[1] = static_cast<std::int32_t>(coords.size()) - 1;
         g[2] = n;
-        g[24] = 3;
+        g[24] = dim;
         g[26] = 1;
         g[30] = static_cast<std::int32_t>(mp.size());
         g[31] = static_cast<std::int32_t>(gp.size());
@@ -151,13 +153,14 @@ struct MassSetup : ::testing::Test {
         w.write_glv(mj.glv());
         run_context.glv = mj.glv();
         FileBody cr(version);
+        const std::int32_t per_node = mj.dim == 3 ? 3 : 2;
         if (version != 2) {
-            cr.i32(3);
+            cr.i32(per_node);
             cr.i32(static_cast<std::int32_t>(mj.coords.size() - 1));
         }
         for (std::size_t k = 1; k < mj.coords.size(); ++k)
-            for (double c : mj.coords[k])
-                cr.f64(c);
+            for (std::int32_t c = 0; c < per_node; ++c)
+                cr.f64(mj.coords[k][c]);
         w.add_input_file("CR", content_type::CR, cr);
         w.add_input_file("REM", content_type::REM, encode_renumbering(mj.rem, version));
         for (std::size_t g = 0; g < mj.groups.size(); ++g) {
@@ -172,9 +175,10 @@ struct MassSetup : ::testing::Test {
         w.add_input_file("IDX2", content_type::IDX2, encode_keywords(mj.keywords(mj.geo_pos, "GEO"), version));
         w.add_input_file("MP", content_type::MP, encode_properties(mj.mp, version));
         w.add_input_file("GP", content_type::GP, encode_properties(mj.gp, version));
-        w.add_input_file("NMASS", content_type::NMASS, encode_nodal_masses(mj.nmass, 6, version));
+        const std::int32_t nodes = static_cast<std::int32_t>(mj.coords.size()) - 1;
+        w.add_input_file("NMASS", content_type::NMASS, encode_nodal_masses(mj.nmass, nodes, version));
         std::filesystem::create_directories(job + "/stiff");
-        write_freelist(job.c_str(), mj.freelist.data(), 6, 1, version);
+        write_freelist(job.c_str(), mj.freelist.data(), nodes, 1, version);
     }
 
     std::vector<double> read_mass_file(std::int32_t version, std::int32_t n)
@@ -286,6 +290,48 @@ TEST_F(MassSetup, InlineRunKeepsTheVectorInTheBlockAndReplacesAnEarlierOne)
     // the block's arrays belong to the caller
     private_free(memjob_pointer<double>(block.data(), slot::mass));
     private_free(memjob_pointer<FreelistEntry>(block.data(), slot::freelist));
+}
+
+TEST_F(MassSetup, PlaneAndAxisymmetricJobsPutTheNodalMassOnTheTwoTranslationsOnly)
+{
+    // a truss of length 2 (A = 0.01, rho 7.85: 0.0785 per translation of
+    // its nodes) whose nodes carry ux and uy; nodal masses m at nodes 1 and
+    // 2 go to ux and uy, never to uz (no message for it); a rotational mass
+    // about x at node 1 and about z at node 2 is reported with the plane or
+    // the axisymmetric freedom name
+    struct Case {
+        std::int32_t dim;
+        const char *name, *rx, *rz, *third;
+    };
+    const Case cases[] = {{2, "plane", "RX", "RZ", " Z"}, {1, "axisymmetric", "RR", "RH", " H"}};
+    for (const auto &c : cases) {
+        MassJob mj;
+        mj.dim = c.dim;
+        mj.coords = {{0, 0, 0}, {0, 0, 0}, {2, 0, 0}};
+        mj.rem = {0, 1, 2};
+        mj.groups = {{"2DTRUSS", 4, 2001, {{1, 1, 1, 2}}}};
+        mj.mp = {210000, 0.3, 7.85, 0, 0, 0};
+        mj.gp = {0.01};
+        mj.mat_pos = {0};
+        mj.geo_pos = {0};
+        mj.nmass = {{0, 0, {0, 0, 0}}, {2, 2.0, {0.0, 0.0, 0.5}}, {1, 1.0, {0.1, 0.0, 0.0}}};
+        mj.freelist = {{0, {0, 0, 0, 0, 0, 0}}, {1, {1, 1, 0, 0, 0, 0}}, {3, {1, 1, 0, 0, 0, 0}}};
+        mj.n = 4;
+        std::filesystem::remove_all(job);
+        write_files(mj, 3);
+        std::fflush(console);
+        const std::size_t before = console_text().size();
+        EXPECT_EQ(setup_mass(job.c_str()), 0) << c.name;
+        expect_vectors_near(read_mass_file(3, mj.n), {0.0, 1.0785, 1.0785, 2.0785, 2.0785}, c.name);
+        const std::string out = console_text().substr(before);
+        EXPECT_NE(out.find(std::string("node 1 freedom '") + c.rx + "' not defined -- mass ignored\n"),
+                  std::string::npos)
+            << c.name << ": " << out;
+        EXPECT_NE(out.find(std::string("node 2 freedom '") + c.rz + "' not defined -- mass ignored\n"),
+                  std::string::npos)
+            << c.name << ": " << out;
+        EXPECT_EQ(out.find(std::string("freedom '") + c.third + "'"), std::string::npos) << c.name << ": " << out;
+    }
 }
 
 TEST_F(MassSetup, JobDataTheMassesCannotBeFormedFromStopsTheRun)
