@@ -174,8 +174,16 @@ std::int64_t write_double_array(const double *array, std::int64_t count, std::FI
     return write_doubles(array, count, stream);
 }
 
+static bool zero_block_trace = false;
+
+void set_zero_block_trace(bool on)
+{
+    zero_block_trace = on;
+}
+
 int write_zero_blocks(std::FILE *stream, std::int64_t count, bool trace)
 {
+    trace = trace || zero_block_trace;
     static const double zeros[kZeroBlock] = {};
     std::int64_t blocks = count / kZeroBlock;
     for (std::int64_t b = 1; b <= blocks; ++b) {

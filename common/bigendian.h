@@ -36,9 +36,14 @@ std::int64_t read_double_array(double *array, std::int64_t count, std::FILE *str
 std::int64_t write_double_array(const double *array, std::int64_t count, std::FILE *stream);
 
 // Writes count zero doubles in blocks of 1024, then rewinds the stream.
-// Returns 0, or -1 on a short write.  With trace on, prints "back6" before
-// every 976th block.
+// Returns 0, or -1 on a short write.  With trace on (the argument, or the
+// process-wide switch below), prints "back6" to standard output before every
+// 976th block.
 int write_zero_blocks(std::FILE *stream, std::int64_t count, bool trace = false);
+
+// The process-wide trace switch of write_zero_blocks; the solver sets it from
+// option "-debug" for each run, so that every caller traces alike.
+void set_zero_block_trace(bool on);
 
 // Reverses the 8 bytes of one float64 in place.
 void swap_double_bytes(double *value);

@@ -7,6 +7,7 @@
 // (file jobs), closes the log and unwinds to solvix_entry.
 #include "solver/frame/entry.h"
 
+#include "common/bigendian.h"
 #include "common/error_routine.h"
 #include "platform/code_page.h"
 #include "platform/committed_memory.h"
@@ -257,6 +258,7 @@ std::int32_t solvix_entry(std::int32_t argc, char **argv, void *memjob)
     run_context.memjob = static_cast<std::int64_t *>(memjob);
     set_error_routine(solver_error_routine);
     install_job_file_marker();
+    set_zero_block_trace(false);
 
     // -- 2: console decision: "-nocon" anywhere, argv[0] included --
     bool nocon = false;
@@ -272,6 +274,7 @@ std::int32_t solvix_entry(std::int32_t argc, char **argv, void *memjob)
     // -- 3: the error exit returns here --
     try {
         start_job(argc, argv, kProgramName, kRevision, solver_options.job_name);
+        set_zero_block_trace(solver_options.debug != 0);   // "back6" while vector files are sized
         commit_nbuff_block();
         if (solver_options.debug)
             print_messagef("priority:%d\n", static_cast<int>(solver_options.priority));

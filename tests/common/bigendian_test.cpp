@@ -1,6 +1,8 @@
 // Byte images and block transfers of the big-endian primitives.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -84,4 +86,22 @@ TEST(BigEndian, HandleTransfersRoundTrip)
     ASSERT_EQ(handle_read_doubles(r.data(), 1000, fd), 1000);
     EXPECT_EQ(r, v);
     std::fclose(f);
+}
+
+// The "-debug" trace: "back6" before blocks 976, 1952, ... of every caller
+// once the process-wide switch is on, and nothing while it is off.
+TEST(BigEndian, ZeroBlockTraceBeforeEvery976thBlock)
+{
+    for (bool on : {false, true}) {
+        set_zero_block_trace(on);
+        std::FILE *f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        testing::internal::CaptureStdout();
+        const int rc = write_zero_blocks(f, 1952 * 1024 + 5);
+        const std::string out = testing::internal::GetCapturedStdout();
+        std::fclose(f);
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(out, on ? "back6\nback6\n" : "");
+    }
+    set_zero_block_trace(false);
 }
