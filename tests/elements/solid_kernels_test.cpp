@@ -258,3 +258,49 @@ TEST(SolidKernels, StressesOfZeroGradientInitialStrainAndRigidRotations)
     EXPECT_NEAR(s[0], 3e-3, 1e-18);
     EXPECT_NEAR(s[1], 1e-3, 1e-18);
 }
+
+// With distinct Lame constants (lambda = 1.5, G = 0.7) both stress forms
+// follow from a general gradient H through the strain tensors
+// E = (H + H^T + H^T H)/2 (Green) and e = (H + H^T - H^T H)/2 (flag 0):
+// S = lambda tr(E) I + 2 G E.
+TEST(SolidKernels, StressFormsMatchTheStrainTensorsOfAGeneralGradient)
+{
+    const double lambda = 1.5, G = 0.7;
+    const double ca = lambda + 2 * G, cb = G, c = lambda;
+    const double H[3][3] = {{0.12, -0.31, 0.07}, {0.22, -0.05, 0.18}, {-0.14, 0.09, 0.26}};
+    for (int sign : {1, -1}) {
+        double Es[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                double hth = 0.0;
+                for (int k = 0; k < 3; ++k)
+                    hth += H[k][i] * H[k][j];
+                Es[i][j] = (H[i][j] + H[j][i] + sign * hth) / 2;
+            }
+        const double tr = Es[0][0] + Es[1][1] + Es[2][2];
+        const double want[6] = {lambda * tr + 2 * G * Es[0][0], lambda * tr + 2 * G * Es[1][1],
+                                lambda * tr + 2 * G * Es[2][2], 2 * G * Es[0][1],
+                                2 * G * Es[1][2], 2 * G * Es[2][0]};
+        double s[6];
+        if (sign == 1)
+            form_stresses_green_3DSOL(H[0][0], H[0][1], H[0][2], H[1][0], H[1][1], H[1][2], H[2][0], H[2][1], H[2][2],
+                                      ca, cb, c, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]);
+        else
+            form_stresses_gradient_3DSOL(H[0][0], H[0][1], H[0][2], H[1][0], H[1][1], H[1][2], H[2][0], H[2][1],
+                                         H[2][2], 55.0, ca, cb, c, 1e-3, 0, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(s[k], want[k], 1e-15) << (sign == 1 ? "Green " : "gradient ") << k;
+    }
+    // flag 1: linear strains less T alpha, shear stresses G times the engineering shears
+    double s[6];
+    form_stresses_gradient_3DSOL(H[0][0], H[0][1], H[0][2], H[1][0], H[1][1], H[1][2], H[2][0], H[2][1], H[2][2], 20.0,
+                                 ca, cb, c, 1e-3, 1, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]);
+    const double e0 = 20.0 * 1e-3;
+    const double tr = H[0][0] + H[1][1] + H[2][2] - 3 * e0;
+    EXPECT_NEAR(s[0], lambda * tr + 2 * G * (H[0][0] - e0), 1e-15);
+    EXPECT_NEAR(s[1], lambda * tr + 2 * G * (H[1][1] - e0), 1e-15);
+    EXPECT_NEAR(s[2], lambda * tr + 2 * G * (H[2][2] - e0), 1e-15);
+    EXPECT_NEAR(s[3], G * (H[0][1] + H[1][0]), 1e-15);
+    EXPECT_NEAR(s[4], G * (H[1][2] + H[2][1]), 1e-15);
+    EXPECT_NEAR(s[5], G * (H[2][0] + H[0][2]), 1e-15);
+}
