@@ -423,3 +423,103 @@ TEST(PlaneGather, OtherCodesGiveZeroMatrices)
     for (int s = 0; s < packed_size(16); ++s)
         EXPECT_EQ(K8.values()[s], 0.0);
 }
+
+// Uniform strains are represented exactly and integrated exactly, so the
+// strain energy u^T K u is the closed form e^T D e times the integrated
+// thickness (plane) or the volume of revolution (axisymmetric), with D built
+// here from E and nu.  The trapezoid x = xi (1 + eta/2), y = eta has
+// det J = 1 + eta/2, so node i integrates to 1 + eta_i/6 and a thickness
+// per node enters with these weights (not as their mean); the 2DPS8
+// thickness 1 + x^2 is quadratic and integrates to 4ab(1 + a^2/3).
+TEST(PlaneAndAxisymmetric, UniformStrainEnergiesOfTheMaterialLaws)
+{
+    const double E = 80.0, nu = 0.3;
+    const double lam = nu * E / ((1 + nu) * (1 - 2 * nu)), G = E / (2 * (1 + nu));
+    const double ex = 2e-3, ey = -1.5e-3, g = 1.2e-3;
+    // plane stress and plane strain densities e^T D e (ex, ey, gxy)
+    const double ps = E / (1 - nu * nu) * (ex * ex + 2 * nu * ex * ey + ey * ey + (1 - nu) / 2 * g * g);
+    const double pn = (lam + 2 * G) * (ex * ex + ey * ey) + 2 * lam * ex * ey + G * g * g;
+    const std::vector<std::array<double, 2>> trap = {{{1.5, 1.0}}, {{-1.5, 1.0}}, {{-0.5, -1.0}}, {{0.5, -1.0}}};
+    auto plane_u = [&](const std::vector<std::array<double, 2>> &xy) {
+        std::vector<double> u{0.0};
+        for (const auto &p : xy)
+            u.insert(u.end(), {ex * p[0] + g * p[1], ey * p[1]});
+        return u;
+    };
+    // 2DPN4, unit thickness: area 4
+    EXPECT_NEAR(packed_energy(element_K(ET_2DPN4, trap, E, nu), plane_u(trap)), 4 * pn, 1e-12 * 4 * pn);
+    // 2DPS4 with thicknesses 0.2, 0.4 (top) and 0.6, 0.8 (bottom)
+    const double t_int = (0.2 + 0.4) * 7.0 / 6 + (0.6 + 0.8) * 5.0 / 6;
+    EXPECT_NEAR(packed_energy(element_K(ET_2DPS4, trap, E, nu, {{0.2, 0.4, 0.6, 0.8}}), plane_u(trap)), t_int * ps,
+                1e-12 * t_int * ps);
+    // 2DPSO4 with Q11, Q22, Q12, Q66 of the same isotropic material
+    const std::vector<double> q_iso = {E / (1 - nu * nu), E / (1 - nu * nu), nu * E / (1 - nu * nu),
+                                       E / (2 * (1 + nu))};
+    EXPECT_NEAR(packed_energy(element_K(ET_2DPSO4, trap, 0.0, 0.0, {{0.2, 0.4, 0.6, 0.8}, q_iso}), plane_u(trap)),
+                t_int * ps, 1e-12 * t_int * ps);
+    // 2DPS8 on the rectangle [-a, a] x [-b, b], thickness 1 + x^2 per node
+    const double a = 1.5, b = 0.5;
+    const std::vector<std::array<double, 2>> rect = {{{a, b}}, {{-a, b}}, {{-a, -b}}, {{a, -b}},
+                                                     {{0, b}}, {{-a, 0}}, {{0, -b}}, {{a, 0}}};
+    std::vector<double> t8;
+    for (const auto &p : rect)
+        t8.push_back(1 + p[0] * p[0]);
+    const double t8_int = 4 * a * b * (1 + a * a / 3);
+    EXPECT_NEAR(packed_energy(element_K(ET_2DPS8, rect, E, nu, {t8}), plane_u(rect)), t8_int * ps,
+                1e-12 * t8_int * ps);
+    // axisymmetric: u = A r, v = B z + g r gives er = etheta = A, ez = B,
+    // grz = g; D = [[l+2G, l, l, 0], [l, l+2G, l, 0], [l, l, l+2G, 0], [0, 0, 0, G]]
+    const double A = 1e-3, B = -2e-3;
+    const double ax = (lam + 2 * G) * (2 * A * A + B * B) + 2 * lam * (A * A + 2 * A * B) + G * g * g;
+    auto axi_u = [&](const std::vector<std::array<double, 2>> &rz) {
+        std::vector<double> u{0.0};
+        for (const auto &p : rz)
+            u.insert(u.end(), {A * p[0], B * p[1] + g * p[0]});
+        return u;
+    };
+    std::vector<std::array<double, 2>> ring = trap;
+    for (auto &p : ring)
+        p[0] += 3.0;   // the trapezoid about r = 3: volume 2 pi 3 x 4
+    const double V4 = 2 * kPi * 3.0 * 4.0;
+    EXPECT_NEAR(packed_energy(element_K(ET_AXSOL4, ring, E, nu), axi_u(ring)), V4 * ax, 1e-12 * V4 * ax);
+    const std::vector<std::array<double, 2>> tri = {{{1.0, 0.0}}, {{2.5, 0.5}}, {{1.5, 2.0}}};
+    const double V3 = 2 * kPi * 1.375 * (1.0 + 2.5 + 1.5) / 3;
+    EXPECT_NEAR(packed_energy(element_K(ET_AXSOL3, tri, E, nu), axi_u(tri)), V3 * ax, 1e-12 * V3 * ax);
+}
+
+// On the trapezoid x = xi (1 + eta/2), y = eta (area 4, det J = 1 + eta/2)
+// the consistent-mass diagonal integrates N_i^2 det J to 8/3 (8/3 + 2 eta_i/3)
+// / 16: the long edge's nodes get 5 rho/4, the short edge's 3 rho/4.  With a
+// thickness per node the x values sum to rho times the integrated thickness,
+// node i weighing 1 + eta_i/6.
+TEST(PlaneMasses, ConsistentDiagonalOfATrapezoid)
+{
+    const double rho = 2.0;
+    const double x[5] = {0, 1.5, -1.5, -0.5, 0.5}, y[5] = {0, 1.0, 1.0, -1.0, -1.0};
+    double m[9];
+    ma_2DPN4(m, x, y, rho);
+    const double want[9] = {0, 1.25, 1.25, 1.25, 1.25, 0.75, 0.75, 0.75, 0.75};
+    for (int k = 1; k <= 8; ++k)
+        EXPECT_NEAR(m[k], rho * want[k], 1e-14) << k;
+    const double t[5] = {0, 0.2, 0.4, 0.6, 0.8};
+    ma_2DPS4(m, x, y, t, rho);
+    const double t_int = (0.2 + 0.4) * 7.0 / 6 + (0.6 + 0.8) * 5.0 / 6;
+    EXPECT_NEAR(m[1] + m[3] + m[5] + m[7], rho * t_int, 1e-14);
+    EXPECT_NEAR(m[2] + m[4] + m[6] + m[8], rho * t_int, 1e-14);
+}
+
+// Points at negative radius: the stiffness clips r_p to 0 (a triangle wholly
+// at negative radius has no stiffness), the masses do not (a ring reaching
+// across the axis to r = -0.5 weighs rho 2 pi times its signed first moment).
+TEST(Axisymmetric, NegativeRadiusClipsTheStiffnessNotTheMass)
+{
+    const packed_element_matrix K = element_K(ET_AXSOL3, {{{-1.0, 0.0}}, {{-2.0, 0.5}}, {{-1.5, 2.0}}}, 100.0, 0.3);
+    for (int s = 1; s < packed_size(6); ++s)
+        EXPECT_EQ(K.values()[s], 0.0);
+    const double rho = 1.5, h = 0.8;
+    const double r[5] = {0, 1.5, -0.5, -0.5, 1.5}, z[5] = {0, h, h, 0, 0};
+    double m[9];
+    ma_AXSOL4(m, r, z, rho);
+    const double moment = h * (1.5 * 1.5 - 0.5 * 0.5) / 2;   // integral of r over the rectangle
+    EXPECT_NEAR(m[1] + m[3] + m[5] + m[7], rho * 2 * kPi * moment, 1e-13);
+}
