@@ -421,3 +421,178 @@ TEST(Solids, ZeroPoissonRatioIsTheLimitOfSmallRatios)
         }
     }
 }
+
+// On affine images x = A xi + x0 of the reference elements a uniform strain
+// is represented exactly and every rule integrates it exactly, so
+// u^T K u = V e^T C e (C from lambda and G, nu = 0.3) times the sum of the
+// stored weights over the reference volume: 1 for the tetrahedron and the
+// hexahedra, 0.999999999999996 for the wedge, (2.0000000000001 / 2)^3 for
+// the three-point rule of 3DSOL20 and 2 x 0.5000000000001 x 2.0000000000001
+// / 2 for the seven-point wedge rule of 3DSOL15.  3DSOL8 keeps its modes
+// ("-nd"): on a parallelepiped they take no part in a uniform strain.
+TEST(Solids, UniformStrainEnergyOfAffineElements)
+{
+    const double E = 90.0, nu = 0.3;
+    const double lam = nu * E / ((1 + nu) * (1 - 2 * nu)), G = E / (2 * (1 + nu));
+    const double A[3][3] = {{1.3, 0.2, -0.1}, {0.3, 0.9, 0.25}, {-0.15, 0.1, 1.1}};
+    const double detA = A[0][0] * (A[1][1] * A[2][2] - A[1][2] * A[2][1]) -
+                        A[0][1] * (A[1][0] * A[2][2] - A[1][2] * A[2][0]) +
+                        A[0][2] * (A[1][0] * A[2][1] - A[1][1] * A[2][0]);
+    const Point3 x0 = {4.0, -2.0, 1.0};
+    auto image = [&](const std::vector<Point3> &ref) {
+        std::vector<Point3> out;
+        for (const Point3 &r : ref) {
+            Point3 p = x0;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    p[i] += A[i][j] * r[j];
+            out.push_back(p);
+        }
+        return out;
+    };
+    // strains xx, yy, zz and engineering shears xy, yz, zx of the field
+    const double e[6] = {1e-3, -2e-3, 0.5e-3, 1.5e-3, -0.7e-3, 0.9e-3};
+    const Field field = [&](const Point3 &p) {
+        return Point3{e[0] * p[0] + e[3] * p[1], e[1] * p[1] + e[4] * p[2], e[2] * p[2] + e[5] * p[0]};
+    };
+    const double tr = e[0] + e[1] + e[2];
+    const double density = lam * tr * tr + 2 * G * (e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) +
+                           G * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5]);
+    // reference nodes in each type's order
+    std::vector<Point3> hex20 = {{1, 1, 1},  {-1, 1, 1},  {-1, -1, 1}, {1, -1, 1}, {1, 1, -1},  {-1, 1, -1}, {-1, -1, -1},
+                                 {1, -1, -1}, {0, 1, 1},  {-1, 0, 1},  {0, -1, 1}, {1, 0, 1},   {0, 1, -1},  {-1, 0, -1},
+                                 {0, -1, -1}, {1, 0, -1}, {1, 1, 0},   {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+    const std::vector<Point3> hex8(hex20.begin(), hex20.begin() + 8);
+    const std::vector<Point3> wedge15 = {{0, 0, -1},   {1, 0, -1},   {0, 1, -1}, {0, 0, 1},   {1, 0, 1},
+                                         {0, 1, 1},    {0.5, 0, -1}, {0.5, 0.5, -1}, {0, 0.5, -1}, {0.5, 0, 1},
+                                         {0.5, 0.5, 1}, {0, 0.5, 1}, {0, 0, 0},  {1, 0, 0},   {0, 1, 0}};
+    const std::vector<Point3> wedge6(wedge15.begin(), wedge15.begin() + 6);
+    const std::vector<Point3> tet = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    struct Case {
+        const char *name;
+        std::int32_t code;
+        const std::vector<Point3> &ref;
+        double ref_volume, rule_factor;
+    } cases[] = {
+        {"3DSOL4", ET_3DSOL4, tet, 1.0 / 6, 1.0},
+        {"3DSOL6", ET_3DSOL6, wedge6, 1.0, 0.499999999999998 / 0.5},
+        {"3DSOL8T", ET_3DSOL8T, hex8, 8.0, 1.0},
+        {"3DSOL8", ET_3DSOL8, hex8, 8.0, 1.0},
+        {"3DSOL20", ET_3DSOL20, hex20, 8.0, std::pow(2.0000000000001 / 2, 3)},
+        {"3DSOL15", ET_3DSOL15, wedge15, 1.0, 0.5000000000001 / 0.5 * 2.0000000000001 / 2},
+    };
+    for (const Case &c : cases) {
+        const std::vector<Point3> xyz = image(c.ref);
+        const double want = std::fabs(detA) * c.ref_volume * density * c.rule_factor;
+        const double got = energy(unpack(solid_K(c.code, xyz, E, nu, {0})), nodal(xyz, field));
+        EXPECT_NEAR(got / want, 1.0, 3e-14) << c.name;
+    }
+}
+
+// The tapered hexahedron x = xi (1 + zeta/2), y = eta, z = zeta (V = 8,
+// det J = 1 + zeta/2): the consistent diagonal integrates N_i^2 det J in
+// proportion 10/3 (face zeta = +1) to 2 (face zeta = -1), so the lumped
+// masses are 10/64 and 6/64 of rho V.
+TEST(Hexahedron, LumpedMassOfATaperedElement)
+{
+    const double rho = 1.7;
+    double x[9], y[9], z[9], m[25];
+    const std::vector<Point3> ref = box(1, 1, 1);
+    for (int i = 1; i <= 8; ++i) {
+        z[i] = ref[i - 1][2];
+        y[i] = ref[i - 1][1];
+        x[i] = ref[i - 1][0] * (1 + z[i] / 2);
+    }
+    ma_3DSOL8(m, x, y, z, rho);
+    for (int i = 1; i <= 8; ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(m[3 * i - 2 + k], rho * 8 * (i <= 4 ? 10.0 : 6.0) / 64, 1e-14) << i;
+}
+
+// A box 2 x 2 x 2h whose face zeta = +1 is narrowed in x to the fraction f
+// has trapezoids of corner angles beta = acos((1 - f) / sqrt((1 - f)^2 +
+// 4h^2)) and 180 - beta in two faces (all other corners right angles and
+// their partners alike), so its angle is (90 - beta) w(e) with
+// e = (180 - beta) / beta, through all three pieces of the weight.
+TEST(HexaDistortion, NarrowedBoxesThroughEveryPieceOfTheWeight)
+{
+    struct Case {
+        double f, h;
+    } cases[] = {{0.5, 1.0}, {0.01, 1.0}, {0.2, 0.4}, {0.01, 0.25}, {0.3, 0.6}};
+    for (const Case &c : cases) {
+        std::vector<Point3> p = box(1, 1, c.h);
+        for (int i = 0; i < 4; ++i)
+            p[i][0] *= c.f;
+        const double beta = std::acos((1 - c.f) / std::sqrt((1 - c.f) * (1 - c.f) + 4 * c.h * c.h)) * 180 / std::acos(-1.0);
+        const double e = (180 - beta) / beta;
+        const double w = e <= 1.5 ? 2 * (e - 1) + 1 : e <= 2 ? 4 * (e - 1.5) + 2 : 8 * (e - 2) + 4;
+        EXPECT_NEAR(angle_of(p), (90 - beta) * w, 1e-9 * (90 - beta) * w) << c.f << " " << c.h << " e=" << e;
+    }
+}
+
+// The angle is a property of the shape: every renumbering of the nodes by a
+// symmetry of the reference cube (axes permuted and reversed, 48 in all)
+// gives the same angle for a generally distorted element.
+TEST(HexaDistortion, AngleDoesNotDependOnTheNumbering)
+{
+    const std::vector<Point3> ref = box(1, 1, 1);
+    for (int shape = 0; shape < 6; ++shape) {
+        std::vector<Point3> p = ref;
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 3; ++j)
+                p[i][j] += 0.35 * std::sin(1.9 * i + 2.7 * j + 1.3 * shape);
+        const double base = angle_of(p);
+        ASSERT_GT(base, 0.0);
+        const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+        for (const auto &ax : axes)
+            for (int signs = 0; signs < 8; ++signs) {
+                // node k of the renumbered element is the old node at the
+                // image of k's reference position
+                std::vector<Point3> q(8);
+                for (int k = 0; k < 8; ++k) {
+                    Point3 img;
+                    for (int d = 0; d < 3; ++d)
+                        img[d] = ((signs >> d) & 1 ? -1.0 : 1.0) * ref[k][ax[d]];
+                    for (int j = 0; j < 8; ++j)
+                        if (ref[j] == img)
+                            q[k] = p[j];
+                }
+                EXPECT_NEAR(angle_of(q), base, 1e-9 * base) << "shape " << shape << " axes " << ax[0] << ax[1]
+                                                            << ax[2] << " signs " << signs;
+            }
+    }
+}
+
+// The trilinear shape functions, the Gauss points and the incompatible modes
+// 1 - xi^2, 1 - eta^2, 1 - zeta^2 are all carried into themselves by the 48
+// symmetries of the reference cube, so renumbering a distorted element by
+// such a symmetry renumbers its matrix alike (the modes couple on a
+// distorted element, so this also checks the mode-mode blocks).
+TEST(Hexahedron, CubeSymmetricRenumberingRenumbersTheMatrix)
+{
+    const std::vector<Point3> ref = box(1, 1, 1);
+    std::vector<Point3> p = ref;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 3; ++j)
+            p[i][j] += 0.3 * std::sin(1.9 * i + 2.7 * j + 0.5);
+    const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (std::int32_t code : {ET_3DSOL8, ET_3DSOL8T}) {
+        const packed_element_matrix Ka = solid_K(code, p, 100.0, 0.3, {0});
+        for (const auto &ax : axes)
+            for (int signs = 0; signs < 8; ++signs) {
+                std::vector<int> perm{0};
+                std::vector<Point3> q(8);
+                for (int k = 0; k < 8; ++k) {
+                    Point3 img;
+                    for (int d = 0; d < 3; ++d)
+                        img[d] = ((signs >> d) & 1 ? -1.0 : 1.0) * ref[k][ax[d]];
+                    for (int j = 0; j < 8; ++j)
+                        if (ref[j] == img) {
+                            q[k] = p[j];
+                            perm.push_back(j + 1);
+                        }
+                }
+                expect_permuted(Ka, solid_K(code, q, 100.0, 0.3, {0}), perm, 1e-11 * 100.0);
+            }
+    }
+}
