@@ -3,6 +3,7 @@
 // P L^3 / (3 E I) + P L / (k G A).
 //
 // Usage: show_example_result <job>
+#include "common/memory.h"
 #include "common/error_routine.h"
 #include "example_cantilever.h"
 #include "solver/frame/messages.h"
@@ -20,7 +21,7 @@ int main(int argc, char **argv)
     set_error_routine(solver_error_routine);
     try {
         std::int32_t count = 0;
-        std::unique_ptr<CompactNodeRecord[]> records(ReadCompactDefplot(argv[1], 3, 1, 0, 1, &count));
+        std::unique_ptr<CompactNodeRecord[], PrivateBlockFree> records(ReadCompactDefplot(argv[1], 3, 1, 0, 1, &count));
         for (std::int32_t i = 1; i <= count; ++i) {
             if (records[i].node != kExampleTipNode)
                 continue;

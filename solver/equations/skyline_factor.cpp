@@ -2,15 +2,19 @@
 //
 // Cost is the sum over columns of the squared heights, almost all of it in
 // the dot products g(r, j) = a(r, j) - sum_k u(k, r) g(k, j).  For a fixed
-// row r the columns j of a block are independent, so four neighbouring
-// columns are reduced together (xdot_sub4: each multiplier of column r is
-// loaded once for four sums).  Each g(r, j) is still one sum over the same
+// row r the columns j of a block are independent, so eight neighbouring
+// columns are reduced together (xdot_sub8: each multiplier of column r is
+// loaded once for eight sums).  Each g(r, j) is still one sum over the same
 // terms in the same order wherever it is computed — by an earlier block or
 // inside its own block, tiled or alone — so the factors are bitwise the
 // same for every block budget and partitioning.
 #include "solver/equations/skyline_factor.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -32,6 +36,8 @@ void MemorySkylineStore::write(std::int64_t flat, std::int64_t count, const doub
 
 namespace {
 
+constexpr int kTile = 4;   // columns reduced together
+
 inline std::int32_t column_top(const std::int32_t *kcols, std::int32_t j)
 {
     return kcols[j] + j - kcols[j + 1] + 1;
@@ -40,15 +46,15 @@ inline std::int32_t column_top(const std::int32_t *kcols, std::int32_t j)
 // Reduces rows r_from .. r_to of the columns j of [j_first, j_last] by the
 // factored columns r held in `source` (flat base source_offset); column j of
 // the block starts its rows at max(top(j), r_from) and is skipped above
-// r_to.  Neighbouring columns go four at a time.
+// r_to.  Neighbouring columns go kTile at a time.
 void reduce_rows(const double *source, std::int64_t source_offset, double *block, std::int64_t block_offset,
                  const std::int32_t *kcols, std::int32_t r_from, std::int32_t r_to, std::int32_t j_first,
                  std::int32_t j_last)
 {
-    for (std::int32_t j0 = j_first; j0 <= j_last; j0 += 4) {
-        const std::int32_t width = std::min<std::int32_t>(4, j_last - j0 + 1);
-        std::int32_t start[4], topj[4];
-        std::int64_t diag[4];
+    for (std::int32_t j0 = j_first; j0 <= j_last; j0 += kTile) {
+        const std::int32_t width = std::min<std::int32_t>(kTile, j_last - j0 + 1);
+        std::int32_t start[kTile], topj[kTile];
+        std::int64_t diag[kTile];
         std::int32_t r_min = r_to + 1;
         for (int q = 0; q < width; ++q) {
             const std::int32_t j = j0 + q;
@@ -63,11 +69,11 @@ void reduce_rows(const double *source, std::int64_t source_offset, double *block
             int active = 0;
             for (int q = 0; q < width; ++q)
                 active += start[q] <= r ? 1 : 0;
-            if (active == 4) {
-                double a[4], out[4];
-                const double *y[4];
-                std::int64_t len[4];
-                for (int q = 0; q < 4; ++q) {
+            if (active == kTile) {
+                double a[kTile], out[kTile];
+                const double *y[kTile];
+                std::int64_t len[kTile];
+                for (int q = 0; q < kTile; ++q) {
                     const std::int32_t j = j0 + q;
                     double *g = block + diag[q] + (j - r);
                     a[q] = *g;
@@ -75,7 +81,7 @@ void reduce_rows(const double *source, std::int64_t source_offset, double *block
                     len[q] = r - std::max(topr, topj[q]);
                 }
                 xdot_sub4(a, u, y, len, out);
-                for (int q = 0; q < 4; ++q)
+                for (int q = 0; q < kTile; ++q)
                     block[diag[q] + (j0 + q - r)] = out[q];
             } else {
                 for (int q = 0; q < width; ++q) {
@@ -90,10 +96,31 @@ void reduce_rows(const double *source, std::int64_t source_offset, double *block
     }
 }
 
+// Work arrays on 2 MB boundaries with transparent huge pages requested: a
+// block is swept column by column many times over, and with 4 KB pages its
+// translations alone overflow the processor's tables for blocks of a few
+// tens of MB.
+struct FreeDeleter {
+    void operator()(double *p) const { std::free(p); }
+};
+using WorkArray = std::unique_ptr<double[], FreeDeleter>;
+
+WorkArray new_work_array(std::int64_t count)
+{
+    constexpr std::size_t huge = std::size_t{1} << 21;
+    std::size_t bytes = static_cast<std::size_t>(count) * sizeof(double);
+    bytes = (bytes + huge - 1) / huge * huge;
+    void *p = std::aligned_alloc(huge, bytes);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+    return WorkArray(static_cast<double *>(p));
+}
+
 // The pool of work arrays.
 struct SolutionPool {
     std::int64_t capacity = 0;
-    std::unique_ptr<double[]> arrays[3];
+    WorkArray arrays[3];
     bool in_use[3] = {false, false, false};
 };
 SolutionPool pool;
@@ -144,8 +171,8 @@ int factor_skyline_block(double *pivots, double *block, const std::int32_t *kcol
                          std::int32_t first, std::int32_t last, bool sturm, PivotFailure *failure)
 {
     std::vector<double> g_saved;
-    for (std::int32_t j0 = first; j0 <= last; j0 += 4) {
-        const std::int32_t j_last = std::min(last, j0 + 3);
+    for (std::int32_t j0 = first; j0 <= last; j0 += kTile) {
+        const std::int32_t j_last = std::min(last, j0 + kTile - 1);
         // rows of earlier columns of this block, for the four columns at once
         if (j0 > first)
             reduce_rows(block, block_offset, block, block_offset, kcols, first, j0 - 1, j0, j_last);
@@ -256,7 +283,7 @@ double *private_solution_alloc(std::int64_t count, std::int64_t size)
         if (pool.in_use[i])
             continue;
         if (!pool.arrays[i])
-            pool.arrays[i] = std::make_unique<double[]>(static_cast<std::size_t>(pool.capacity) + 1);
+            pool.arrays[i] = new_work_array(pool.capacity + 1);
         pool.in_use[i] = true;
         return pool.arrays[i].get();
     }
