@@ -3,11 +3,13 @@
 // renumbered nodes, a node without rotation about z, nodal masses) against
 // the hand sum of the element and nodal masses per freedom, in data
 // versions 2 and 3 and in an inline run; nodal masses in plane and
-// axisymmetric jobs; the per-type dispatch rules; the
-// full-disk stop.
+// axisymmetric jobs and none without the GLV 26 flag; rotational masses
+// with "-rotm"; both hexahedra by one routine; the per-type dispatch rules;
+// the full-disk stop.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +65,7 @@ struct MassJob {
                                            {27, {1, 1, 1, 1, 1, 1}}};
     std::int32_t n = 32;
     std::int32_t dim = 3;   // GLV 24: 3 spatial, 2 plane, 1 axisymmetric
+    std::int32_t nodal_masses = 1;   // GLV 26: 1 when the job has NMASS
 
     GLV glv() const
     {
@@ -70,7 +73,7 @@ struct MassJob {
         g[1] = static_cast<std::int32_t>(coords.size()) - 1;
         g[2] = n;
         g[24] = dim;
-        g[26] = 1;
+        g[26] = nodal_masses;
         g[30] = static_cast<std::int32_t>(mp.size());
         g[31] = static_cast<std::int32_t>(gp.size());
         g[52] = static_cast<std::int32_t>(groups.size());
@@ -332,6 +335,66 @@ TEST_F(MassSetup, PlaneAndAxisymmetricJobsPutTheNodalMassOnTheTwoTranslationsOnl
             << c.name << ": " << out;
         EXPECT_EQ(out.find(std::string("freedom '") + c.third + "'"), std::string::npos) << c.name << ": " << out;
     }
+}
+
+TEST_F(MassSetup, RotmGivesTheShellAndBeamRotationsTheirRotationalMasses)
+{
+    // the job of the first test with "-rotm": the 2 x 1 shell (M = 1.57,
+    // t = 0.1) puts M (A/4 + t^2)/48 at each rotation of its nodes, the beam
+    // along z (M = 0.2355, L = 3, A = 0.01, moments 1e-5 and 2e-5) puts
+    // Jt = M L^2/96 at rx and ry and Jx = M (s1^2 + s2^2)/24 at rz of its
+    // nodes, where the rectangle s1 x s2 has the moments s2 s1^3/12 = 2e-5
+    // and s1 s2^3/12 = 1e-5
+    const MassJob mj;
+    write_files(mj, 3);
+    solver_options.rotm = 1;
+    EXPECT_EQ(setup_mass(job.c_str()), 0);
+    std::vector<double> want = mj.expected();
+    auto add = [&](int input, int j, double v) {
+        const FreelistEntry &e = mj.freelist[mj.rem[input]];
+        if (e.codes[j] > 0)
+            want[freelist_equation(e, j)] += v;
+    };
+    const double Ms = 7.85 * 0.1 * 2.0, Js = Ms * (2.0 / 4.0 + 0.01) / 48.0;
+    const double Mb = 3.0 * 0.01 * 7.85, s1 = std::pow(144.0 * 8e-15 / 1e-5, 0.125), s2 = 12.0 * 2e-5 / (s1 * s1 * s1);
+    ASSERT_NEAR(s1 * s2 * s2 * s2 / 12.0, 1e-5, 1e-18);
+    for (int node : {1, 2, 3, 4})
+        for (int j = 3; j < 6; ++j)
+            add(node, j, Js);
+    for (int node : {2, 5}) {
+        add(node, 3, Mb * 9.0 / 96.0);
+        add(node, 4, Mb * 9.0 / 96.0);
+        add(node, 5, Mb * (s1 * s1 + s2 * s2) / 24.0);
+    }
+    expect_vectors_near(read_mass_file(3, mj.n), want, "-rotm");
+}
+
+TEST_F(MassSetup, HexahedraOfBothTypesShareTheMassRoutine)
+{
+    // a unit cube as a 3DSOL8 and as a 3DSOL8T on the same nodes, rho 2:
+    // M/8 = 0.25 from each at every translation; the job does not flag
+    // nodal masses (GLV 26 = 0), so the NMASS file there is not read
+    MassJob mj;
+    mj.coords = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                 {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    mj.rem = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    mj.groups = {{"3DSOL8", 10, 8001, {{1, 0, 1, 2, 3, 4, 5, 6, 7, 8}}},
+                 {"3DSOL8T", 10, 8001, {{1, 0, 1, 2, 3, 4, 5, 6, 7, 8}}}};
+    mj.mp = {210000, 0.3, 2.0, 0, 0, 0};
+    mj.gp = {0.0};
+    mj.mat_pos = {0};
+    mj.geo_pos = {0};
+    mj.nmass = {{0, 0, {0, 0, 0}}, {3, 5.0, {0, 0, 0}}};
+    mj.nodal_masses = 0;
+    mj.freelist.assign(1, FreelistEntry{0, {0, 0, 0, 0, 0, 0}});
+    for (int k = 0; k < 8; ++k)
+        mj.freelist.push_back(FreelistEntry{3 * k + 1, {1, 1, 1, 0, 0, 0}});
+    mj.n = 24;
+    write_files(mj, 3);
+    EXPECT_EQ(setup_mass(job.c_str()), 0);
+    std::vector<double> want(25, 0.5);
+    want[0] = 0.0;
+    expect_vectors_near(read_mass_file(3, mj.n), want, "hexahedra");
 }
 
 TEST_F(MassSetup, JobDataTheMassesCannotBeFormedFromStopsTheRun)
