@@ -116,6 +116,15 @@ std::int32_t make_element_dof_tables(const char *job, std::int32_t groups)
                           header.eltype.c_str(), g);
             stop_with_error(text);
         }
+        // The 3DBEAM routines read the orientation node in record word 7, the
+        // last value of a seven-value row; any other row length would hand
+        // them a release code, the group or the element number instead.
+        if (code == ET_3DBEAM && q != kRecBeamOrientation) {
+            char text[200];
+            std::snprintf(text, sizeof text, "wrong number of values per element %d for element type '%s' in group %d",
+                          q, header.eltype.c_str(), g);
+            stop_with_error(text);
+        }
         const bool beam = code == ET_2DBEAM || code == ET_3DBEAM;
         words.assign(static_cast<std::size_t>(q) + 3, 0);
         for (std::int32_t e = 1; e <= header.element_count; ++e) {
