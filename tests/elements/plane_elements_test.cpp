@@ -4,6 +4,7 @@
 // node-order independence, lumped masses, and the stops for unusable
 // materials and vanishing Jacobians.
 #include "solver/elements/axisymmetric_elements.h"
+#include "solver/elements/interpolate.h"
 #include "solver/elements/plane8_element.h"
 #include "solver/elements/plane_elements.h"
 
@@ -522,4 +523,38 @@ TEST(Axisymmetric, NegativeRadiusClipsTheStiffnessNotTheMass)
     ma_AXSOL4(m, r, z, rho);
     const double moment = h * (1.5 * 1.5 - 0.5 * 0.5) / 2;   // integral of r over the rectangle
     EXPECT_NEAR(m[1] + m[3] + m[5] + m[7], rho * 2 * kPi * moment, 1e-13);
+}
+
+// Every plane and axisymmetric type stops at a flat element (all nodes on
+// one line), naming its gather routine, group and element.
+TEST(PlaneAndAxisymmetric, FlatElementsStop)
+{
+    const std::vector<std::array<double, 2>> line3 = {{{1.0, 0.5}}, {{2.0, 1.0}}, {{3.0, 1.5}}};
+    const std::vector<std::array<double, 2>> line4 = {{{1.0, 0.5}}, {{2.0, 1.0}}, {{3.0, 1.5}}, {{4.0, 2.0}}};
+    struct Case {
+        std::int32_t code;
+        const std::vector<std::array<double, 2>> &xy;
+        Form form;
+        const char *routine;
+    } cases[] = {
+        {ET_2DPS3, line3, {{1, 1, 1}}, "lin_2DPS3_stiffness"},
+        {ET_AXSOL3, line3, {}, "lin_2DPS3_stiffness"},
+        {ET_2DPN4, line4, {}, "lin_2DPS4_stiffness"},
+        {ET_AXSOL4, line4, {}, "lin_2DPS4_stiffness"},
+        {ET_2DPSO4, line4, {{1, 1, 1, 1}, {50.0, 5.0, 2.0, 3.0}}, "lin_2DPS4_stiffness"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(stop_message([&] { element_K(c.code, c.xy, 100.0, 0.3, c.form); }),
+                  std::string("Jacobian determinant 0 at an integration point, group 3, element 17 '") + c.routine +
+                      "'")
+            << c.code;
+}
+
+// The interpolation helpers weight v[1], v[2], ... in argument order.
+TEST(PlaneInterpolation, WeightsTakeTheValuesInOrder)
+{
+    const double v[7] = {0, 1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(interpolate3(1, 10, 100, v), 321.0);
+    EXPECT_EQ(interpolate4(1, 10, 100, 1000, v), 4321.0);
+    EXPECT_EQ(interpolate6(1, 10, 100, 1000, 1e4, 1e5, v), 654321.0);
 }

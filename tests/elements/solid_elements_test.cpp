@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "continuum_mesh.h"
@@ -378,6 +379,17 @@ TEST(Solids, FlatElementsAndUnusableMaterialsStop)
     for (auto [code, routine] : {std::pair{ET_3DSOL8, "lin_3DSOL8_stiffness"}, {ET_3DSOL8T, "lin_3DSOL8T_stiffness"}})
         EXPECT_EQ(stop_message([&] { solid_K(code, flat, 100.0, 0.3, {0}); }),
                   std::string("Jacobian determinant 0 at an integration point, group 3, element 17 '") + routine + "'");
+    // quadratic solids flattened to z = 0
+    for (auto [code, n, routine] : {std::tuple{ET_3DSOL20, 20, "lin_3DSOL20_stiffness"},
+                                    {ET_3DSOL15, 15, "lin_3DSOL15_stiffness"}}) {
+        const ContinuumMesh m = solid_mesh(code == ET_3DSOL20 ? 20 : 15, 1, 0.0);
+        std::vector<Point3> xyz;
+        for (int k : m.elements[0])
+            xyz.push_back({m.xyz[k][0], m.xyz[k][1], 0.0});
+        ASSERT_EQ(static_cast<int>(xyz.size()), n);
+        EXPECT_EQ(stop_message([&] { solid_K(code, xyz, 100.0, 0.3); }),
+                  std::string("Jacobian determinant 0 at an integration point, group 3, element 17 '") + routine + "'");
+    }
     // a wedge of zero height
     EXPECT_EQ(stop_message([] {
                   solid_K(ET_3DSOL6, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 100.0, 0.3);
@@ -595,4 +607,34 @@ TEST(Hexahedron, CubeSymmetricRenumberingRenumbersTheMatrix)
                 expect_permuted(Ka, solid_K(code, q, 100.0, 0.3, {0}), perm, 1e-11 * 100.0);
             }
     }
+}
+
+// A quadrilateral extruded along z: the side faces are rectangles and each
+// top corner's partners are its diagonal corner and the two below them, so
+// the angle is the largest over the two diagonal pairs of max |theta - 90|
+// x w(larger / smaller).  Here the 150-degree corner is the farthest from
+// 90 and the largest of its four, and its weight comes from the ratio to
+// the 78-degree corner opposite.
+TEST(HexaDistortion, ExtrudedQuadrilateralFromItsCornerAngles)
+{
+    const double base[4][2] = {{0, 0}, {2, 0}, {1.6, 1.8}, {-1.2 * std::sqrt(3.0) / 2, 0.6}};
+    std::vector<Point3> p;
+    for (double z : {1.0, -1.0})
+        for (const auto &b : base)
+            p.push_back({b[0], b[1], z});
+    double theta[4];
+    for (int i = 0; i < 4; ++i) {
+        const double *a = base[i], *b = base[(i + 1) % 4], *c = base[(i + 3) % 4];
+        const double px = b[0] - a[0], py = b[1] - a[1], qx = c[0] - a[0], qy = c[1] - a[1];
+        theta[i] = std::acos((px * qx + py * qy) / (std::hypot(px, py) * std::hypot(qx, qy))) * 180 / std::acos(-1.0);
+    }
+    ASSERT_NEAR(theta[0], 150.0, 1e-9);
+    double want = 0.0;
+    for (int k = 0; k < 2; ++k) {
+        const double lo = std::fmin(theta[k], theta[k + 2]), hi = std::fmax(theta[k], theta[k + 2]);
+        const double e = hi / lo;
+        const double w = e <= 1.5 ? 2 * (e - 1) + 1 : e <= 2 ? 4 * (e - 1.5) + 2 : 8 * (e - 2) + 4;
+        want = std::fmax(want, std::fmax(std::fabs(hi - 90), std::fabs(lo - 90)) * w);
+    }
+    EXPECT_NEAR(angle_of(p), want, 1e-9 * want);
 }
