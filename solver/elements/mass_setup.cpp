@@ -11,6 +11,7 @@
 #include "solver/elements/mass_setup.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -156,10 +157,14 @@ int ma_element(double *m, std::int32_t *success, const std::int32_t *nodes, cons
         for (int k = 1; k <= ngeo; ++k)
             t[k] = GP[k - 1];
     if (code == ET_3DSH3 || code == ET_3DSH4)
-        for (int k = 1; k <= ngeo; ++k)
-            // rule: a shell of thickness 0 has no mass to scale its diagonal to
+        for (int k = 1; k <= ngeo; ++k) {
+            // rule: a shell of thickness 0 has no mass to scale its diagonal
+            // to, one of infinite thickness an infinite one
             if (!(t[k] > 0.0))
                 stop_element(element, group, "has a thickness not above 0", routine);
+            if (!std::isfinite(t[k]))
+                stop_element(element, group, "has a thickness that is not finite", routine);
+        }
 
     // -- the type's routine --
     switch (code) {

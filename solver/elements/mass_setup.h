@@ -55,7 +55,8 @@ void assemble_element_masses(double *mass, const char *job, std::int32_t highest
 //   - a type without a mass routine: "not implemented element type found";
 //   - a type that reads geometric values and has none: "Element %d of group
 //     %d has no geometric values ('ma_element')"; a shell thickness not above
-//     0: "Element %d of group %d has a thickness not above 0 ('ma_element')";
+//     0: "Element %d of group %d has a thickness not above 0 ('ma_element')",
+//     or not finite: "... has a thickness that is not finite ('ma_element')";
 //     a node outside 1 .. nnode or without coordinates: "Element %d of group
 //     %d refers to node %d without coordinates ('ma_element')".
 // Returns 0.

@@ -150,14 +150,20 @@ void check_values_3DSH(const element_record &rec, const double *MP, const double
                        const char *routine)
 {
     assert(MP && GP);   // invariant: resolved by the dispatcher
-    // rule: the compliances need E > 0, -1 < nu < 1 and t > 0 (NaN fails too)
+    // rule: the compliances need 0 < E < inf, -1 < nu < 1 and 0 < t < inf
+    // (NaN fails too; an infinite E or t makes a compliance vanish)
     if (!(MP[0] > 0.0))
         stop_element(rec, "a modulus of elasticity not above 0", routine);
+    if (!std::isfinite(MP[0]))
+        stop_element(rec, "a modulus of elasticity that is not finite", routine);
     if (!(MP[1] > -1.0 && MP[1] < 1.0))
         stop_element(rec, "a Poisson's ratio not between -1 and 1", routine);
-    for (int k = 0; k < nnode; ++k)
+    for (int k = 0; k < nnode; ++k) {
         if (!(GP[k] > 0.0))
             stop_element(rec, "a thickness not above 0", routine);
+        if (!std::isfinite(GP[k]))
+            stop_element(rec, "a thickness that is not finite", routine);
+    }
 }
 
 // Place of (i, j), i <= j, in a column-by-column upper triangle.

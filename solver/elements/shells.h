@@ -30,8 +30,8 @@
 // 7 element; MP: material values (E = MP[0], nu = MP[1]), GP: geometric
 // values (GP[0..2] the node thicknesses), both resolved and not null.  Reads
 // element_model's node coordinates (three per node); centres them unless
-// "-elst".  A thickness or modulus not above 0, or nu outside (-1, 1), stops
-// the run naming group and element (check_values_3DSH).
+// "-elst".  A thickness or modulus not above 0 or not finite, or nu outside
+// (-1, 1), stops the run naming group and element (check_values_3DSH).
 packed_element_matrix lin_3DSH3_stiffness(const element_record &rec, const double *MP, const double *GP);
 
 // lin_3DSH4_stiffness: the same for 3DSH4 (words 3..6 nodes, 7 group,
@@ -114,12 +114,14 @@ void place_local_3DSH(double *K, int nnode, const double *Km, const double *Kp, 
                       const double R[3][3]);
 
 // check_values_3DSH: stops the run, naming element, group and routine, when
-// E = MP[0] is not above 0, nu = MP[1] is not inside (-1, 1), or a node
-// thickness GP[0..nnode-1] is not above 0: each makes a compliance singular
-// or indefinite and the element matrix non-finite.  MP and GP not null.
-// Messages: "Element %d of group %d has a modulus of elasticity not above 0
-// ('%s')", "... has a Poisson's ratio not between -1 and 1 ('%s')",
-// "... has a thickness not above 0 ('%s')".
+// E = MP[0] is not above 0 or not finite, nu = MP[1] is not inside (-1, 1),
+// or a node thickness GP[0..nnode-1] is not above 0 or not finite: each
+// makes a compliance singular or indefinite and the element matrix
+// non-finite.  MP and GP not null.  Messages: "Element %d of group %d has a
+// modulus of elasticity not above 0 ('%s')", "... has a modulus of
+// elasticity that is not finite ('%s')", "... has a Poisson's ratio not
+// between -1 and 1 ('%s')", "... has a thickness not above 0 ('%s')",
+// "... has a thickness that is not finite ('%s')".
 void check_values_3DSH(const element_record &rec, const double *MP, const double *GP, int nnode,
                        const char *routine);
 

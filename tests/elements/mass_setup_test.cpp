@@ -443,16 +443,23 @@ TEST_F(MassSetup, JobDataTheMassesCannotBeFormedFromStopsTheRun)
     expect_vectors_near(read_mass_file(3, mj.n), mj.expected(), "massless AXSOL6");
 }
 
-TEST_F(MassSetup, ShellOfZeroThicknessStopsNamingGroupAndElement)
+TEST_F(MassSetup, ShellOfZeroOrInfiniteThicknessStopsNamingGroupAndElement)
 {
-    MassJob mj;
-    mj.gp[2] = 0.0;   // thickness at node 3 of the 3DSH4
-    write_files(mj, 3);
-    try {
-        setup_mass(job.c_str());
-        ADD_FAILURE();
-    } catch (const SolverStop &s) {
-        EXPECT_EQ(s.message, "Element 1 of group 1 has a thickness not above 0 ('ma_element')");
+    const struct {
+        double t;
+        const char *what;
+    } cases[] = {{0.0, "not above 0"}, {INFINITY, "that is not finite"}};
+    for (const auto &c : cases) {
+        MassJob mj;
+        mj.gp[2] = c.t;   // thickness at node 3 of the 3DSH4
+        std::filesystem::remove_all(job);
+        write_files(mj, 3);
+        try {
+            setup_mass(job.c_str());
+            ADD_FAILURE() << c.what;
+        } catch (const SolverStop &s) {
+            EXPECT_EQ(s.message, std::string("Element 1 of group 1 has a thickness ") + c.what + " ('ma_element')");
+        }
     }
 }
 

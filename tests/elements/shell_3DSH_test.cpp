@@ -666,6 +666,9 @@ TEST(Shell3DSH, DispatchGathersCentresAndStopsOnInvalidValuesNamingGroupAndEleme
         {"negative thickness", 1000.0, 0.3, -0.1, "a thickness not above 0"},
         {"zero modulus", 0.0, 0.3, 0.1, "a modulus of elasticity not above 0"},
         {"negative modulus", -5.0, 0.3, 0.1, "a modulus of elasticity not above 0"},
+        {"infinite modulus", INFINITY, 0.3, 0.1, "a modulus of elasticity that is not finite"},
+        {"infinite thickness", 1000.0, 0.3, INFINITY, "a thickness that is not finite"},
+        {"thickness not a number", 1000.0, 0.3, NAN, "a thickness not above 0"},
         {"Poisson's ratio -1", 1000.0, -1.0, 0.1, "a Poisson's ratio not between -1 and 1"},
     };
     for (const auto &c : cases) {
