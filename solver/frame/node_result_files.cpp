@@ -382,6 +382,18 @@ CompactNodeRecord *ReadCompactDeflections(const char *job, std::int32_t data_ver
     std::vector<unsigned char> vals(24 * static_cast<std::size_t>(n));
     if (!slot_read(file.fd, lists.data(), 10 * n) || !slot_seek(file.fd, slot) || !slot_read(file.fd, vals.data(), 24 * n))
         stop_closing(file, read_error, kReadRoutine);
+    // The writer lists the nodes from 1 up in strictly ascending order and
+    // stores the last as Maxnode; a list that breaks this is damaged (and a
+    // wild node number would size the table of ExpandCompactDeflections).
+    std::int32_t previous = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::int32_t node = get_le_int32(lists.data() + 4 * i);
+        if (node <= previous)
+            stop_closing(file, read_error, kReadRoutine);
+        previous = node;
+    }
+    if (previous != f.max_node)
+        stop_closing(file, read_error, kReadRoutine);
     file.close();
 
     CompactNodeRecord *records = static_cast<CompactNodeRecord *>(private_calloc(n + 1, sizeof(CompactNodeRecord)));

@@ -235,6 +235,34 @@ TEST_F(NodeResultFiles, ExpandIndexesByNodeNumber)
     private_free(t);
 }
 
+TEST_F(NodeResultFiles, DamagedNodeListIsAReadError)
+{
+    const auto recs = three_nodes(0);
+    InitDeflectionFile(job(), 3, 1, 0, 1, count_of(recs), recs.data());
+    WriteCompactDeflections(job(), 3, 1, 0, 1, count_of(recs), recs.data());
+    const auto good = bytes_of("results/defplot");
+    const std::string message =
+        "Error reading deflections file '" + file("results/defplot") + "' 'ReadCompactDeflections'";
+    struct Patch {
+        std::size_t offset;   // Maxnode at 27, node list 3, 5, 7 at 43
+        std::int32_t value;
+    };
+    // A wild last node (consistent order, not the stored Maxnode) would size
+    // the expanded table by itself.
+    for (const Patch &p : {Patch{51, 0x40000000}, Patch{47, 0x40000000}, Patch{43, 0}, Patch{47, 3}, Patch{27, 8}}) {
+        auto b = good;
+        put_le_int32(&b[p.offset], p.value);
+        write_bytes("results/defplot", b);
+        std::int32_t n = 0;
+        EXPECT_EQ(stop_message([&] { private_free(ReadCompactDefplot(job(), 3, 1, 0, 1, &n)); }), message)
+            << p.offset;
+        EXPECT_EQ(stop_message([&] { private_free(ExpandCompactDeflections(job(), 3, 1, 0, 1, &n)); }), message)
+            << p.offset;
+    }
+    write_bytes("results/defplot", good);
+    EXPECT_EQ(read(1, 0, 1).size(), 4u);
+}
+
 TEST_F(NodeResultFiles, KindsKeysAndContentTypes)
 {
     const auto recs = three_nodes(0);
