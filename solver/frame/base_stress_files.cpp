@@ -55,12 +55,14 @@ bool base_stress_path(const char *job, std::int32_t data_version, std::int32_t l
 }
 
 // element_count x nodes_per_element x values_per_node in 64 bits; 0 when a
-// factor is not positive.
+// factor is not positive, -1 when the product does not fit (no file could
+// hold so many values).
 std::int64_t value_count(std::int32_t elements, std::int32_t nodes, std::int32_t per_node)
 {
     if (elements <= 0 || nodes <= 0 || per_node <= 0)
         return 0;
-    return static_cast<std::int64_t>(elements) * nodes * per_node;
+    const std::int64_t n = slot_product(elements, nodes, per_node);
+    return n < 0 || n > INT64_MAX / 4 ? -1 : n;
 }
 
 } // namespace
@@ -101,8 +103,8 @@ int WriteBaseStr(const char *job, std::int32_t data_version, std::int32_t loadca
         const std::int64_t n = e.present != 0 ? value_count(e.element_count, e.nodes_per_element,
                                                             e.values_per_node)
                                               : 0;
-        // values announced by the counts must be there
-        if (n > 0 && e.values == nullptr)
+        // values announced by the counts must be there, and fit a file
+        if (n < 0 || (n > 0 && e.values == nullptr))
             stop_closing(file, write_error, routine);
         bytes.assign(static_cast<std::size_t>(e.present != 0 ? 20 + 4 * n : 4), 0);
         put_le_int32(bytes.data(), e.present);
@@ -181,7 +183,7 @@ base_stress_table *ReadBaseStr(const char *job, std::int32_t data_version, std::
         if (n == 0)
             continue;
         // the values must lie inside the file before they are allocated
-        if (n > (file_size - position) / 4) {
+        if (n < 0 || n > (file_size - position) / 4) {
             FreeBaseStr(table, num_groups);
             stop_closing(file, read_error, routine);
         }

@@ -103,6 +103,17 @@ TEST_F(BaseStressFiles, DamagedFilesAreReadErrors)
     write_bytes("linbresults/loadcase1/BaseStr", huge);
     EXPECT_EQ(stop_message([&] { ReadBaseStr(job(), 3, 1, 31, 3); }), expected);
 
+    // Counts whose product no 64-bit size holds.
+    auto wide = good;
+    for (std::size_t at : {35u, 39u, 43u})   // group 1 element count, nodes, values per node
+        put_le_int32(&wide[at], 0x7FFFFFFF);
+    write_bytes("linbresults/loadcase1/BaseStr", wide);
+    EXPECT_EQ(stop_message([&] { ReadBaseStr(job(), 3, 1, 31, 3); }), expected);
+    auto bad_table = table;
+    bad_table[1] = {1, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, truss.data()};
+    EXPECT_EQ(stop_message([&] { WriteBaseStr(job(), 3, 1, 31, bad_table.data(), 3); }),
+              "Error writing file '" + file("linbresults/loadcase1/BaseStr") + "' 'WriteBaseStr'");
+
     // A negative count in the last group would otherwise leave a present
     // entry without values and its values unread.
     auto negative = good;
