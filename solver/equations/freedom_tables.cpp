@@ -219,7 +219,10 @@ void element_dof_range(std::int32_t element_count)
     std::int32_t list[kFreedomListSize];
     for (std::int32_t el = 1; el <= element_count; ++el) {
         element_dofs(el, list, 0, 0, 0);
-        std::int32_t lo = 10000000, hi = 0;
+        // the search starts above every equation, so that models of more
+        // than 10000000 equations get their true smallest one; only an
+        // element without an equation keeps the mark 10000000
+        std::int32_t lo = INT32_MAX, hi = 0;
         for (int k = 1; k <= list[0]; ++k) {
             if (list[k] <= 0)
                 continue;
@@ -228,7 +231,7 @@ void element_dof_range(std::int32_t element_count)
             if (list[k] > hi)
                 hi = list[k];
         }
-        c.min_freedom[static_cast<std::size_t>(el)] = lo;
+        c.min_freedom[static_cast<std::size_t>(el)] = hi > 0 ? lo : 10000000;
         c.max_freedom[static_cast<std::size_t>(el)] = hi;
     }
 }

@@ -87,6 +87,24 @@ TEST_F(FreedomTables, ElementDofsAndConversions)
               "wrong indexdof_orignode, 'dof_from_orig_node'");
 }
 
+// The smallest equation of an element is its true one also beyond equation
+// 10000000 (large models): the blocks stop scanning by it.
+TEST_F(FreedomTables, FreedomRangeBeyondTenMillionEquations)
+{
+    SetupContext &c = setup_context;
+    c.freelist[1].first_equation = 12000000;
+    c.freelist[2].first_equation = 12000003;
+    const std::int32_t beyond[] = {ET_2DTRUSS, 1, 1, 1, 2, 1, 1};
+    const std::int32_t none[] = {ET_2DTRUSS, 1, 1, 3, 3, 1, 2};   // node 3 has no freedom
+    add_element_record(beyond, 7);
+    add_element_record(none, 7);
+    element_dof_range(2);
+    EXPECT_EQ(c.min_freedom[1], 12000000);
+    EXPECT_EQ(c.max_freedom[1], 12000004);
+    EXPECT_EQ(c.min_freedom[2], 10000000);
+    EXPECT_EQ(c.max_freedom[2], 0);
+}
+
 TEST_F(FreedomTables, NumberingSkipsNodesWithoutFreedoms)
 {
     SetupContext &c = setup_context;
