@@ -138,7 +138,11 @@ void transfer(const std::vector<StiffPartitionEntry> &table, std::FILE *stream, 
         if (fseeko(stream, static_cast<off_t>(8 * flat), SEEK_SET) != 0)
             stop_with_error_named("seek error,", routine);
         if (write) {
-            const std::int64_t done = write_block(stream, buffer + start, count);
+            std::int64_t done = write_block(stream, buffer + start, count);
+            // values still in the stream's buffer are written by the flush:
+            // when it fails, none of them is known to be on disk
+            if (done == count && std::fflush(stream) != 0)
+                done = 0;
             if (done != count) {
                 char text[200];
                 std::snprintf(text, sizeof text,
@@ -146,7 +150,6 @@ void transfer(const std::vector<StiffPartitionEntry> &table, std::FILE *stream, 
                               static_cast<long>(count), static_cast<long>(done), static_cast<long>(flat));
                 stop_with_error(text);
             }
-            std::fflush(stream);
         } else if (read_block(stream, buffer + start, count) != count) {
             stop_with_error_named("data read error,", routine);
         }
@@ -167,9 +170,8 @@ void transfer(const std::vector<StiffPartitionEntry> &table, std::FILE *stream, 
         if (fseeko(file, static_cast<off_t>(8 * (flat - e.first)), SEEK_SET) != 0)
             stop_with_error_named("seek error,", routine);
         if (write) {
-            if (write_block(file, buffer + start, k) != k)
+            if (write_block(file, buffer + start, k) != k || std::fflush(file) != 0)
                 stop_with_error_named("data write error,", routine);
-            std::fflush(file);
         } else if (read_block(file, buffer + start, k) != k) {
             stop_with_error_named("data read error,", routine);
         }

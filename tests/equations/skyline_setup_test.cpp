@@ -425,6 +425,42 @@ TEST_F(SkylineSetup, PartitionLayoutStops)
               "stiffness partitioning for nonlinear analysis not supported");
 }
 
+// A write that the device refuses stops the run, also when the values sat
+// in the stream's buffer until the flush (a device that is full).
+TEST_F(SkylineSetup, RefusedStiffnessWritesStop)
+{
+    std::FILE *full = std::fopen("/dev/full", "r+b");
+    if (!full)
+        GTEST_SKIP() << "no /dev/full";
+    const std::vector<double> values(11, 1.0);
+    run_context.stiff_partitions.clear();
+    EXPECT_EQ(STOP_MESSAGE(stiff_write(full, 0, 10, values.data(), 1)),
+              "data write error\264, 'stiff_write',\nsizenum:10, retval:0, offsetnum:0");
+    std::fclose(full);
+
+    // the second file of a partitioned array is the full device
+    write_job(known_frame(), 1);
+    make_job_subdir(job, "stiff");
+    StiffPartitionEntry first;
+    first.path = stiff("GLOBAL_K");
+    first.size_mb = 1;
+    first.doubles = 4;
+    first.bytes = 32;
+    first.last = 3;
+    StiffPartitionEntry second = first;
+    second.path = "/dev/full";
+    second.first = 4;
+    second.last = 7;
+    run_context.stiff_partitions = {first, second};
+    write_file_bytes(first.path, std::string(32, '\0'));
+    std::FILE *stream = std::fopen(first.path.c_str(), "r+b");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(STOP_MESSAGE(stiff_write(stream, 2, 4, values.data(), 1)), "data write error, 'stiff_write'");
+    std::fclose(stream);
+    EXPECT_EQ(be_doubles(first.path), (std::vector<double>{0.0, 0.0, 1.0, 1.0}));
+    run_context.stiff_partitions.clear();
+}
+
 // Pre-sizing without the file cache ("-nbuff") gives the same store.
 TEST_F(SkylineSetup, UnbufferedPresizingGivesSameStore)
 {
