@@ -11,7 +11,6 @@
 #include <cmath>
 
 #include "common/memory.h"
-#include "common/vec3.h"
 #include "solver/frame/messages.h"
 
 // 4-point triangle rule (membrane compliance).
@@ -61,10 +60,8 @@ void form_plate_3DSH3(int mode, double *target, double a, double b, double w, do
     // -- edge point: edge i -> j, tangent, outward normal (ty, -tx) --
     const int i = edge;
     const int j = edge == 3 ? 1 : edge + 1;
-    const double dx = xl[j] - xl[i], dy = yl[j] - yl[i];
-    const double L = std::sqrt(dx * dx + dy * dy);
-    const double tx = dx / L, ty = dy / L;
-    const double nx = ty, ny = -tx;
+    double L, nx, ny;
+    edge_frame_3DSH(xl, yl, i, j, L, nx, ny);
     if (mode == 2) {
         // s in [0, 1]: shape values 1 - s at node i and s at node j
         const double xp = (1.0 - s) * xl[i] + s * xl[j];
@@ -86,11 +83,7 @@ void form_stiffness_3DSH3(double *K, const double *x, const double *y, const dou
     if (local_axes_3DSH(x, y, z, R) != 0)
         stop_with_error("message from 'form_stiffness_3DSH3': invalid local axes");
     double xl[4] = {}, yl[4] = {};
-    for (int i = 1; i <= 3; ++i) {
-        const double P[3] = {x[i], y[i], z[i]};
-        xl[i] = dot3(R[0], P);
-        yl[i] = dot3(R[1], P);
-    }
+    local_coordinates_3DSH(x, y, z, R, 3, xl, yl);
 
     // -- work space --
     auto *Km = static_cast<double *>(private_calloc(22, sizeof(double)));
@@ -135,17 +128,9 @@ void form_stiffness_3DSH3(double *K, const double *x, const double *y, const dou
 packed_element_matrix lin_3DSH3_stiffness(const element_record &rec, const double *MP, const double *GP)
 {
     static const char *const routine = "lin_3DSH3_stiffness";
-    // -- element values: a singular compliance never reaches the kernel --
-    check_values_3DSH(rec, MP, GP, 3, routine);
-
-    // -- node coordinates (centred) and thicknesses --
-    const std::int32_t nodes[4] = {0, rec.node(1), rec.node(2), rec.node(3)};
+    // -- checked element values, centred node coordinates, thicknesses --
     double x[4], y[4], z[4], t[4];
-    gather_node_coordinates(rec, nodes, 3, x, y, z, routine);
-    centre_coordinates(x, y, z, 3);
-    t[0] = 0.0;
-    for (int k = 1; k <= 3; ++k)
-        t[k] = GP[k - 1];
+    gather_element_3DSH(rec, MP, GP, 3, x, y, z, t, routine);
 
     // -- kernel --
     packed_element_matrix ke = new_packed_element_matrix(18);

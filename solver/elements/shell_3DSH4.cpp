@@ -12,7 +12,6 @@
 #include <cmath>
 
 #include "common/memory.h"
-#include "common/vec3.h"
 #include "solver/frame/messages.h"
 
 // 3-point Gauss rule, used per direction for the compliances and along the
@@ -21,23 +20,6 @@ static const double kG3[3] = {-0.774596669241483, 0.0, 0.774596669241483};
 static const double kG3w[3] = {0.5555555555556, 0.8888888888889, 0.5555555555556};
 // 2-point Gauss rule along the edges for the membrane boundary (weight 1).
 static const double kG2[2] = {-0.577350269189626, 0.577350269189626};
-
-// Bilinear shape functions at (xi, eta) and their derivatives, [1..4].
-static void shape_3DSH4(double xi, double eta, double N[5], double Nxi[5], double Neta[5])
-{
-    N[1] = (1.0 + xi) * (1.0 + eta) / 4.0;
-    N[2] = (1.0 - xi) * (1.0 + eta) / 4.0;
-    N[3] = (1.0 - xi) * (1.0 - eta) / 4.0;
-    N[4] = (1.0 + xi) * (1.0 - eta) / 4.0;
-    Nxi[1] = (1.0 + eta) / 4.0;
-    Nxi[2] = -(1.0 + eta) / 4.0;
-    Nxi[3] = -(1.0 - eta) / 4.0;
-    Nxi[4] = (1.0 - eta) / 4.0;
-    Neta[1] = (1.0 + xi) / 4.0;
-    Neta[2] = (1.0 - xi) / 4.0;
-    Neta[3] = -(1.0 - xi) / 4.0;
-    Neta[4] = -(1.0 + xi) / 4.0;
-}
 
 void form_plate_3DSH4(int mode, double *target, double xi, double eta, double w_xi, double w_eta, double d,
                       double e, double f, int edge, double s, double ws, const double *xl, const double *yl,
@@ -72,10 +54,8 @@ void form_plate_3DSH4(int mode, double *target, double xi, double eta, double w_
     // -- edge point: edge i -> j, s in [-1, 1] from node i to node j --
     const int i = edge;
     const int j = edge == 4 ? 1 : edge + 1;
-    const double dx = xl[j] - xl[i], dy = yl[j] - yl[i];
-    const double L = std::sqrt(dx * dx + dy * dy);
-    const double tx = dx / L, ty = dy / L;
-    const double nx = ty, ny = -tx;
+    double L, nx, ny;
+    edge_frame_3DSH(xl, yl, i, j, L, nx, ny);
     const double Ni = 0.5 * (1.0 - s), Nj = 0.5 * (1.0 + s);
     const double xp = Ni * xl[i] + Nj * xl[j];
     const double yp = Ni * yl[i] + Nj * yl[j];
@@ -98,11 +78,7 @@ void form_stiffness_3DSH4(double *K, const double *x, const double *y, const dou
         stop_with_error("message from 'form_stiffness_3DSH4': invalid local axes");
     }
     double xl[5] = {}, yl[5] = {};
-    for (int i = 1; i <= 4; ++i) {
-        const double P[3] = {x[i], y[i], z[i]};
-        xl[i] = dot3(R[0], P);
-        yl[i] = dot3(R[1], P);
-    }
+    local_coordinates_3DSH(x, y, z, R, 4, xl, yl);
 
     // -- work space --
     auto *Km = static_cast<double *>(private_calloc(37, sizeof(double)));
@@ -152,17 +128,9 @@ void form_stiffness_3DSH4(double *K, const double *x, const double *y, const dou
 packed_element_matrix lin_3DSH4_stiffness(const element_record &rec, const double *MP, const double *GP)
 {
     static const char *const routine = "lin_3DSH4_stiffness";
-    // -- element values: a singular compliance never reaches the kernel --
-    check_values_3DSH(rec, MP, GP, 4, routine);
-
-    // -- node coordinates (centred) and thicknesses --
-    const std::int32_t nodes[5] = {0, rec.node(1), rec.node(2), rec.node(3), rec.node(4)};
+    // -- checked element values, centred node coordinates, thicknesses --
     double x[5], y[5], z[5], t[5];
-    gather_node_coordinates(rec, nodes, 4, x, y, z, routine);
-    centre_coordinates(x, y, z, 4);
-    t[0] = 0.0;
-    for (int k = 1; k <= 4; ++k)
-        t[k] = GP[k - 1];
+    gather_element_3DSH(rec, MP, GP, 4, x, y, z, t, routine);
 
     // -- kernel --
     packed_element_matrix ke = new_packed_element_matrix(24);

@@ -1,6 +1,8 @@
 // solver/elements/shell_family.cpp — what the two flat shells 3DSH3 and 3DSH4
 // share: the condensation K = G^T H^-1 G of an assumed-stress part, the local
-// axes from nodes 1, 2, 3, the placement of the membrane, plate and drilling
+// axes from nodes 1, 2, 3 and the local node coordinates, the outward normal
+// of an edge, the bilinear shape functions of 3DSH4, the gathering of an
+// element's checked values, coordinates and thicknesses, the placement of the membrane, plate and drilling
 // blocks into the element matrix with the turn to global axes, and the check
 // of the element values that keeps a singular compliance out of the kernels.
 //
@@ -86,6 +88,58 @@ int local_axes_3DSH(const double *x, const double *y, const double *z, double R[
         R[2][k] = n[k];
     }
     return 0;
+}
+
+void local_coordinates_3DSH(const double *x, const double *y, const double *z, const double R[3][3], int nnode,
+                            double *xl, double *yl)
+{
+    for (int i = 1; i <= nnode; ++i) {
+        const double P[3] = {x[i], y[i], z[i]};
+        xl[i] = dot3(R[0], P);
+        yl[i] = dot3(R[1], P);
+    }
+}
+
+void edge_frame_3DSH(const double *xl, const double *yl, int i, int j, double &L, double &nx, double &ny)
+{
+    const double dx = xl[j] - xl[i], dy = yl[j] - yl[i];
+    L = std::sqrt(dx * dx + dy * dy);
+    const double tx = dx / L, ty = dy / L;
+    nx = ty;
+    ny = -tx;
+}
+
+void shape_3DSH4(double xi, double eta, double N[5], double Nxi[5], double Neta[5])
+{
+    N[1] = (1.0 + xi) * (1.0 + eta) / 4.0;
+    N[2] = (1.0 - xi) * (1.0 + eta) / 4.0;
+    N[3] = (1.0 - xi) * (1.0 - eta) / 4.0;
+    N[4] = (1.0 + xi) * (1.0 - eta) / 4.0;
+    Nxi[1] = (1.0 + eta) / 4.0;
+    Nxi[2] = -(1.0 + eta) / 4.0;
+    Nxi[3] = -(1.0 - eta) / 4.0;
+    Nxi[4] = (1.0 - eta) / 4.0;
+    Neta[1] = (1.0 + xi) / 4.0;
+    Neta[2] = (1.0 - xi) / 4.0;
+    Neta[3] = -(1.0 - xi) / 4.0;
+    Neta[4] = -(1.0 + xi) / 4.0;
+}
+
+void gather_element_3DSH(const element_record &rec, const double *MP, const double *GP, int nnode, double *x,
+                         double *y, double *z, double *t, const char *routine)
+{
+    // -- element values: a singular compliance never reaches the kernel --
+    check_values_3DSH(rec, MP, GP, nnode, routine);
+
+    // -- node coordinates (centred) and thicknesses --
+    std::int32_t nodes[5] = {};
+    for (int k = 1; k <= nnode; ++k)
+        nodes[k] = rec.node(k);
+    gather_node_coordinates(rec, nodes, nnode, x, y, z, routine);
+    centre_coordinates(x, y, z, nnode);
+    t[0] = 0.0;
+    for (int k = 1; k <= nnode; ++k)
+        t[k] = GP[k - 1];
 }
 
 void place_local_3DSH(double *K, int nnode, const double *Km, const double *Kp, const double *Kd,

@@ -10,7 +10,6 @@
 
 #include <cmath>
 
-#include "common/vec3.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
 
@@ -28,11 +27,7 @@ void ma_3DSH3(double *masses, const double *x, const double *y, const double *z,
     if (local_axes_3DSH(x, y, z, R) != 0)
         stop_with_error("message from 'ma_3DSH3': invalid local axes");
     double xl[4], yl[4];
-    for (int i = 1; i <= 3; ++i) {
-        const double P[3] = {x[i], y[i], z[i]};
-        xl[i] = dot3(R[0], P);
-        yl[i] = dot3(R[1], P);
-    }
+    local_coordinates_3DSH(x, y, z, R, 3, xl, yl);
     const double twoA = std::fabs((xl[2] - xl[1]) * (yl[3] - yl[1]) - (xl[3] - xl[1]) * (yl[2] - yl[1]));
 
     // -- consistent diagonal and element mass --
@@ -72,11 +67,7 @@ void ma_3DSH4(double *masses, const double *x, const double *y, const double *z,
     if (local_axes_3DSH(x, y, z, R) != 0)
         stop_with_error("message from 'ma_3DSH4': invalid local axes");
     double xl[5], yl[5];
-    for (int i = 1; i <= 4; ++i) {
-        const double P[3] = {x[i], y[i], z[i]};
-        xl[i] = dot3(R[0], P);
-        yl[i] = dot3(R[1], P);
-    }
+    local_coordinates_3DSH(x, y, z, R, 4, xl, yl);
 
     // -- consistent diagonal and element mass, 2 x 2 Gauss points --
     for (int k = 1; k <= 24; ++k)
@@ -85,12 +76,8 @@ void ma_3DSH4(double *masses, const double *x, const double *y, const double *z,
     for (int p = 0; p < 2; ++p)
         for (int q = 0; q < 2; ++q) {
             const double xi = kG2[p], eta = kG2[q];
-            const double N[5] = {0.0, (1.0 + xi) * (1.0 + eta) / 4.0, (1.0 - xi) * (1.0 + eta) / 4.0,
-                                 (1.0 - xi) * (1.0 - eta) / 4.0, (1.0 + xi) * (1.0 - eta) / 4.0};
-            const double Nxi[5] = {0.0, (1.0 + eta) / 4.0, -(1.0 + eta) / 4.0, -(1.0 - eta) / 4.0,
-                                   (1.0 - eta) / 4.0};
-            const double Neta[5] = {0.0, (1.0 + xi) / 4.0, (1.0 - xi) / 4.0, -(1.0 - xi) / 4.0,
-                                    -(1.0 + xi) / 4.0};
+            double N[5], Nxi[5], Neta[5];
+            shape_3DSH4(xi, eta, N, Nxi, Neta);
             double tp = 0.0, x_xi = 0.0, x_eta = 0.0, y_xi = 0.0, y_eta = 0.0;
             for (int k = 1; k <= 4; ++k) {
                 tp += N[k] * t[k];

@@ -105,6 +105,29 @@ void ma_3DSH4(double *masses, const double *x, const double *y, const double *z,
 // the normal is exactly 0 (R then undefined).
 int local_axes_3DSH(const double *x, const double *y, const double *z, double R[3][3]);
 
+// local_coordinates_3DSH: the in-plane local coordinates xl, yl [1..nnode]
+// of the nodes x, y, z [1..nnode] in the axes R of local_axes_3DSH
+// (x' = ex . P, y' = ey . P).
+void local_coordinates_3DSH(const double *x, const double *y, const double *z, const double R[3][3], int nnode,
+                            double *xl, double *yl);
+
+// edge_frame_3DSH: length L of the edge from local node i to node j and its
+// outward normal (nx, ny) = (ty, -tx), (tx, ty) the unit tangent i -> j.
+void edge_frame_3DSH(const double *xl, const double *yl, int i, int j, double &L, double &nx, double &ny);
+
+// shape_3DSH4: the bilinear shape functions of 3DSH4 at (xi, eta) and their
+// derivatives by xi and eta, [1..4] (node 1 at (+1, +1), 2 at (-1, +1),
+// 3 at (-1, -1), 4 at (+1, -1)); slot 0 is not written.
+void shape_3DSH4(double xi, double eta, double N[5], double Nxi[5], double Neta[5]);
+
+// gather_element_3DSH: the common start of lin_3DSH3_stiffness and
+// lin_3DSH4_stiffness for nnode (3 or 4) nodes: check_values_3DSH, then the
+// coordinates of the element's nodes (words 3 ..) into x, y, z [1..nnode],
+// centred by centre_coordinates, and the thicknesses GP[0..nnode-1] into
+// t[1..nnode] (t[0] = 0).  Stops as those routines do, naming routine.
+void gather_element_3DSH(const element_record &rec, const double *MP, const double *GP, int nnode, double *x,
+                         double *y, double *z, double *t, const char *routine);
+
 // place_local_3DSH: builds the local 6n x 6n matrix of n nodes from Km (u, v
 // per node, packed 2n), Kp (w, thx, thy per node, packed 3n) and Kd (thz per
 // node, packed n), turns it to global axes with R (K_g = T^T K_l T, T the
