@@ -38,3 +38,13 @@ void element_solid_factors(const element_record &rec, const double *MP, const ch
                            routine);
     solid_material_factors(MP[0], MP[1], ca, cb, c);
 }
+
+void gather_solid(const element_record &rec, int n, double *x, double *y, double *z,
+                  const char *routine)
+{
+    std::int32_t nodes[21];
+    for (int i = 1; i <= n; ++i)
+        nodes[i] = rec.node(i);
+    gather_node_coordinates(rec, nodes, n, x, y, z, routine);
+    centre_coordinates(x, y, z, n);
+}

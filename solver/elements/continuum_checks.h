@@ -3,6 +3,8 @@
 // finite, and an integration point where the Jacobian vanishes.  Both stop
 // the run naming the routine and the group (and the material or element), so
 // that no element matrix with non-finite entries ever reaches an assembler.
+// Also the two set-up steps every solid shares: its centred node coordinates
+// and its checked material factors.
 #pragma once
 
 #include <cstdint>
@@ -35,3 +37,9 @@ inline bool jacobian_vanishes(double detJ) { return !(detJ > 0.0 || detJ < 0.0);
 // check_elastic_material does, naming the element's group and material.
 void element_solid_factors(const element_record &rec, const double *MP, const char *routine,
                            double *ca, double *cb, double *c);
+
+// gather_solid: the coordinates of the n (at most 20) nodes of a solid
+// record (words 3 ..) into x, y, z [1..n], centred by centre_coordinates.
+// Stops as gather_node_coordinates does, naming routine.
+void gather_solid(const element_record &rec, int n, double *x, double *y, double *z,
+                  const char *routine);

@@ -88,16 +88,6 @@ double hexa8_derivatives(double xi, double eta, double zeta, const double *x, co
     return det;
 }
 
-// Gathers and centres the eight nodes of a hexahedron record.
-void gather_hexa(const element_record &rec, double *x, double *y, double *z, const char *routine)
-{
-    std::int32_t nodes[9];
-    for (int i = 1; i <= 8; ++i)
-        nodes[i] = rec.node(i);
-    gather_node_coordinates(rec, nodes, 8, x, y, z, routine);
-    centre_coordinates(x, y, z, 8);
-}
-
 // Corner table of the distortion angle: corner a, edge ends b and c, and the
 // three partner angles (1-based angle numbers).
 struct HexaCorner {
@@ -254,9 +244,7 @@ void ma_3DSOL8(double *mass, const double *x, const double *y, const double *z, 
                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                   nullptr, nullptr, nullptr, nullptr, &det);
                 const double W = rho * std::fabs(det);
-                for (int i = 1; i <= 8; ++i)
-                    for (int k = 0; k < 3; ++k)
-                        mass[3 * i - 2 + k] += W * N[i] * N[i];
+                add_point_mass_3DSOL(mass, 8, W, N);
                 total += W;
             }
     scale_solid_mass(mass, 8, total);
@@ -267,7 +255,7 @@ packed_element_matrix lin_3DSOL8T_stiffness(const element_record &rec, const dou
     static const char *const routine = "lin_3DSOL8T_stiffness";
     // -- nodes, centring, material --
     double x[9], y[9], z[9];
-    gather_hexa(rec, x, y, z, routine);
+    gather_solid(rec, 8, x, y, z, routine);
     double ca, cb, c;
     element_solid_factors(rec, MP, routine, &ca, &cb, &c);
     // -- Gauss points --
@@ -286,7 +274,7 @@ packed_element_matrix lin_3DSOL8_stiffness(const element_record &rec, const doub
     static const char *const routine = "lin_3DSOL8_stiffness";
     // -- nodes, centring, material --
     double x[9], y[9], z[9];
-    gather_hexa(rec, x, y, z, routine);
+    gather_solid(rec, 8, x, y, z, routine);
     double ca, cb, c;
     element_solid_factors(rec, MP, routine, &ca, &cb, &c);
     // -- Gauss points --

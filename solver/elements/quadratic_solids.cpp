@@ -20,17 +20,6 @@ constexpr double kXi20[21] = {0, 1, -1, -1, 1, 1, -1, -1, 1, 0, -1, 0, 1, 0, -1,
 constexpr double kEta20[21] = {0, 1, 1, -1, -1, 1, 1, -1, -1, 1, 0, -1, 0, 1, 0, -1, 0, 1, 1, -1, -1};
 constexpr double kZeta20[21] = {0, 1, 1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1, -1, -1, -1, -1, 0, 0, 0, 0};
 
-// Gathers and centres the n nodes of a record.
-void gather_solid(const element_record &rec, int n, double *x, double *y, double *z,
-                  const char *routine)
-{
-    std::int32_t nodes[21];
-    for (int i = 1; i <= n; ++i)
-        nodes[i] = rec.node(i);
-    gather_node_coordinates(rec, nodes, n, x, y, z, routine);
-    centre_coordinates(x, y, z, n);
-}
-
 }  // namespace
 
 void shapefunctions_3DSOL20(double xi, double eta, double zeta, double *N, double *dNdxi,
@@ -114,28 +103,18 @@ double form_ip_stiffness_3DSOL20(double *K, double xi, double eta, double zeta, 
                                  const double *y, const double *z, double ca, double cb, double c,
                                  double wxi, double weta, double wzeta)
 {
-    double N[21], d1[21], d2[21], d3[21], dx[21], dy[21], dz[21], det;
+    double N[21], d1[21], d2[21], d3[21];
     shapefunctions_3DSOL20(xi, eta, zeta, N, d1, d2, d3);
-    derivations_3DSOL(20, x, y, z, nullptr, nullptr, nullptr, d1, d2, d3, dx, dy, dz, nullptr,
-                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &det);
-    if (jacobian_vanishes(det))
-        return 0.0;
-    form_Bt_C_B__3DSOL(20, ca, cb, c, dx, dy, dz, std::fabs(det) * wxi * weta * wzeta, K);
-    return det;
+    return add_point_stiffness_3DSOL(K, 20, d1, d2, d3, x, y, z, ca, cb, c, wxi, weta, wzeta);
 }
 
 double form_ip_stiffness_3DSOL15(double *K, double p, double q, double zeta, const double *x,
                                  const double *y, const double *z, double ca, double cb, double c,
                                  double wtri, double wzeta)
 {
-    double N[16], d1[16], d2[16], d3[16], dx[16], dy[16], dz[16], det;
+    double N[16], d1[16], d2[16], d3[16];
     shapefunctions_3DSOL15(p, q, zeta, N, d1, d2, d3);
-    derivations_3DSOL(15, x, y, z, nullptr, nullptr, nullptr, d1, d2, d3, dx, dy, dz, nullptr,
-                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &det);
-    if (jacobian_vanishes(det))
-        return 0.0;
-    form_Bt_C_B__3DSOL(15, ca, cb, c, dx, dy, dz, std::fabs(det) * wtri * wzeta, K);
-    return det;
+    return add_point_stiffness_3DSOL(K, 15, d1, d2, d3, x, y, z, ca, cb, c, wtri, wzeta, 1.0);
 }
 
 packed_element_matrix lin_3DSOL20_stiffness(const element_record &rec, const double *MP,

@@ -7,6 +7,9 @@
 // 6 x 3n or 9 x 3n array is ever formed and the kernels allocate nothing.
 #include "solver/elements/solid_kernels.h"
 
+#include <cmath>
+
+#include "solver/elements/continuum_checks.h"
 #include "solver/frame/messages.h"
 
 namespace {
@@ -187,6 +190,26 @@ void form_Bt_T_B_3DSOL(std::int32_t n, const double *dNdx, const double *dNdy, c
                 K[packed_slot(3 * i - 2 + a, 3 * j - 2 + a, nf)] += h;
         }
     }
+}
+
+double add_point_stiffness_3DSOL(double *K, std::int32_t n, const double *dNdxi, const double *dNdeta,
+                                 const double *dNdzeta, const double *x, const double *y, const double *z,
+                                 double ca, double cb, double c, double w1, double w2, double w3)
+{
+    double dx[kSolidKernelMaxNodes + 1], dy[kSolidKernelMaxNodes + 1], dz[kSolidKernelMaxNodes + 1], det;
+    derivations_3DSOL(n, x, y, z, nullptr, nullptr, nullptr, dNdxi, dNdeta, dNdzeta, dx, dy, dz, nullptr,
+                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &det);
+    if (jacobian_vanishes(det))
+        return 0.0;
+    form_Bt_C_B__3DSOL(n, ca, cb, c, dx, dy, dz, std::fabs(det) * w1 * w2 * w3, K);
+    return det;
+}
+
+void add_point_mass_3DSOL(double *mass, int n, double W, const double *N)
+{
+    for (int i = 1; i <= n; ++i)
+        for (int k = 0; k < 3; ++k)
+            mass[3 * i - 2 + k] += W * N[i] * N[i];
 }
 
 void scale_solid_mass(double *mass, int n, double total)

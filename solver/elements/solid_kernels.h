@@ -105,6 +105,21 @@ void form_Bt_T_B_3DSOL(std::int32_t n, const double *dNdx, const double *dNdy, c
                        double sxx, double syy, double szz, double txy, double tyz, double tzx,
                        double weight, double *K);
 
+// add_point_stiffness_3DSOL: one stiffness point of an n-node solid
+// (n <= kSolidKernelMaxNodes): the global derivatives from the natural ones
+// dNdxi, dNdeta, dNdzeta [1..n] and the coordinates x, y, z [1..n]
+// (derivations_3DSOL), then B^T C B with the point weight
+// |det J| w1 w2 w3 added into K (form_Bt_C_B__3DSOL; a rule with fewer
+// factors passes 1.0 for the rest).  Returns the signed det J, or 0 with K
+// untouched when the Jacobian vanishes (the caller stops).
+double add_point_stiffness_3DSOL(double *K, std::int32_t n, const double *dNdxi, const double *dNdeta,
+                                 const double *dNdzeta, const double *x, const double *y, const double *z,
+                                 double ca, double cb, double c, double w1, double w2, double w3);
+
+// add_point_mass_3DSOL: one mass point of an n-node solid: W N_i^2 added to
+// the u, v and w values of every node i in mass [1..3n].
+void add_point_mass_3DSOL(double *mass, int n, double W, const double *N);
+
 // scale_solid_mass: lumps the consistent-mass diagonal of n nodes held in
 // mass [1..3n] to the element mass total: every value times total / (sum of
 // the u values); a zero sum (flat element, zero mass) leaves all values 0.

@@ -52,28 +52,17 @@ double wedge6_det(double L1, double L2, double zeta, const double *x, const doub
 double form_stiffness_3DSOL4(double *K, const double *x, const double *y, const double *z,
                              double ca, double cb, double c)
 {
-    double dx[5], dy[5], dz[5], det;
-    derivations_3DSOL(4, x, y, z, nullptr, nullptr, nullptr, kTetDxi, kTetDeta, kTetDzeta, dx, dy,
-                      dz, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, &det);
-    if (jacobian_vanishes(det))
-        return 0.0;
-    form_Bt_C_B__3DSOL(4, ca, cb, c, dx, dy, dz, kTetraStiffnessWeight * std::fabs(det), K);
-    return det;
+    return add_point_stiffness_3DSOL(K, 4, kTetDxi, kTetDeta, kTetDzeta, x, y, z, ca, cb, c,
+                                     kTetraStiffnessWeight, 1.0, 1.0);
 }
 
 double form_ip_stiffness_3DSOL6(double *K, double L1, double L2, double zeta, double weight,
                                 const double *x, const double *y, const double *z, double ca,
                                 double cb, double c)
 {
-    double N[7], d1[7], d2[7], d3[7], dx[7], dy[7], dz[7], det;
+    double N[7], d1[7], d2[7], d3[7];
     wedge6_shape(L1, L2, zeta, N, d1, d2, d3);
-    derivations_3DSOL(6, x, y, z, nullptr, nullptr, nullptr, d1, d2, d3, dx, dy, dz, nullptr,
-                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &det);
-    if (jacobian_vanishes(det))
-        return 0.0;
-    form_Bt_C_B__3DSOL(6, ca, cb, c, dx, dy, dz, weight * std::fabs(det), K);
-    return det;
+    return add_point_stiffness_3DSOL(K, 6, d1, d2, d3, x, y, z, ca, cb, c, weight, 1.0, 1.0);
 }
 
 void ma_3DSOL4(double *mass, const double *x, const double *y, const double *z, double rho)
@@ -88,9 +77,7 @@ void ma_3DSOL4(double *mass, const double *x, const double *y, const double *z, 
     double total = 0.0;
     for (const auto &pt : kTetraMassPoints) {
         const double N[5] = {0.0, 1.0 - pt[0] - pt[1] - pt[2], pt[0], pt[1], pt[2]};
-        for (int i = 1; i <= 4; ++i)
-            for (int k = 0; k < 3; ++k)
-                mass[3 * i - 2 + k] += W * N[i] * N[i];
+        add_point_mass_3DSOL(mass, 4, W, N);
         total += W;
     }
     scale_solid_mass(mass, 4, total);
@@ -105,9 +92,7 @@ void ma_3DSOL6(double *mass, const double *x, const double *y, const double *z, 
         for (const auto &pt : kTriangle4) {
             double N[7];
             const double W = rho * pt[2] * std::fabs(wedge6_det(pt[0], pt[1], zeta, x, y, z, N));
-            for (int i = 1; i <= 6; ++i)
-                for (int k = 0; k < 3; ++k)
-                    mass[3 * i - 2 + k] += W * N[i] * N[i];
+            add_point_mass_3DSOL(mass, 6, W, N);
             total += W;
         }
     scale_solid_mass(mass, 6, total);
@@ -117,12 +102,8 @@ packed_element_matrix lin_3DSOL4_stiffness(const element_record &rec, const doub
 {
     static const char *const routine = "lin_3DSOL4_stiffness";
     // -- nodes, centring, material --
-    std::int32_t nodes[5];
     double x[5], y[5], z[5];
-    for (int i = 1; i <= 4; ++i)
-        nodes[i] = rec.node(i);
-    gather_node_coordinates(rec, nodes, 4, x, y, z, routine);
-    centre_coordinates(x, y, z, 4);
+    gather_solid(rec, 4, x, y, z, routine);
     double ca, cb, c;
     element_solid_factors(rec, MP, routine, &ca, &cb, &c);
     // -- the one exact point --
@@ -136,12 +117,8 @@ packed_element_matrix lin_3DSOL6_stiffness(const element_record &rec, const doub
 {
     static const char *const routine = "lin_3DSOL6_stiffness";
     // -- nodes, centring, material --
-    std::int32_t nodes[7];
     double x[7], y[7], z[7];
-    for (int i = 1; i <= 6; ++i)
-        nodes[i] = rec.node(i);
-    gather_node_coordinates(rec, nodes, 6, x, y, z, routine);
-    centre_coordinates(x, y, z, 6);
+    gather_solid(rec, 6, x, y, z, routine);
     double ca, cb, c;
     element_solid_factors(rec, MP, routine, &ca, &cb, &c);
     // -- zeta outer (+ first), the four triangle points inner --
