@@ -39,20 +39,7 @@ double plane8_geometry(double xi, double eta, const double *x, const double *y, 
     dxi[8] = (1.0 - eta * eta) / 2.0;
     deta[8] = -eta * (1.0 + xi);
     // -- Jacobian and global derivatives --
-    double xxi = 0.0, xeta = 0.0, yxi = 0.0, yeta = 0.0;
-    for (int i = 1; i <= 8; ++i) {
-        xxi += dxi[i] * x[i];
-        xeta += deta[i] * x[i];
-        yxi += dxi[i] * y[i];
-        yeta += deta[i] * y[i];
-    }
-    const double det = xxi * yeta - xeta * yxi;
-    const double inv = det != 0.0 ? 1.0 / det : 0.0;
-    for (int i = 1; i <= 8; ++i) {
-        dNdx[i] = (yeta * dxi[i] - yxi * deta[i]) * inv;
-        dNdy[i] = (xxi * deta[i] - xeta * dxi[i]) * inv;
-    }
-    return det;
+    return plane_jacobian(8, dxi, deta, x, y, dNdx, dNdy);
 }
 
 double form_ip_stiffness_2DPS8(double *K, double xi, double eta, const double *x, const double *y,

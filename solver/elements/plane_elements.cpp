@@ -92,21 +92,29 @@ double plane4_geometry(double xi, double eta, const double *x, const double *y, 
                        double *dNdx, double *dNdy)
 {
     double dxi[5], deta[5];
-    double xxi = 0.0, xeta = 0.0, yxi = 0.0, yeta = 0.0;
     for (int i = 1; i <= 4; ++i) {
         N[i] = (1.0 + xi * kXi4[i]) * (1.0 + eta * kEta4[i]) / 4.0;
         dxi[i] = kXi4[i] * (1.0 + eta * kEta4[i]) / 4.0;
         deta[i] = kEta4[i] * (1.0 + xi * kXi4[i]) / 4.0;
-        xxi += dxi[i] * x[i];
-        xeta += deta[i] * x[i];
-        yxi += dxi[i] * y[i];
-        yeta += deta[i] * y[i];
+    }
+    return plane_jacobian(4, dxi, deta, x, y, dNdx, dNdy);
+}
+
+double plane_jacobian(int n, const double *dNdxi, const double *dNdeta, const double *x, const double *y,
+                      double *dNdx, double *dNdy)
+{
+    double xxi = 0.0, xeta = 0.0, yxi = 0.0, yeta = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        xxi += dNdxi[i] * x[i];
+        xeta += dNdeta[i] * x[i];
+        yxi += dNdxi[i] * y[i];
+        yeta += dNdeta[i] * y[i];
     }
     const double det = xxi * yeta - xeta * yxi;
     const double inv = det != 0.0 ? 1.0 / det : 0.0;
-    for (int i = 1; i <= 4; ++i) {
-        dNdx[i] = (yeta * dxi[i] - yxi * deta[i]) * inv;
-        dNdy[i] = (xxi * deta[i] - xeta * dxi[i]) * inv;
+    for (int i = 1; i <= n; ++i) {
+        dNdx[i] = (yeta * dNdxi[i] - yxi * dNdeta[i]) * inv;
+        dNdy[i] = (xxi * dNdeta[i] - xeta * dNdxi[i]) * inv;
     }
     return det;
 }

@@ -39,6 +39,13 @@ inline constexpr double kTriangle4[4][3] = {
 double plane4_geometry(double xi, double eta, const double *x, const double *y, double *N,
                        double *dNdx, double *dNdy);
 
+// plane_jacobian: from the natural derivatives dNdxi, dNdeta [1..n] of an
+// n-node plane element with coordinates x, y [1..n]: det J = x,xi y,eta -
+// x,eta y,xi (returned) and the global derivatives dNdx, dNdy [1..n] (0 when
+// det J is 0).  Shared by the four- and the eight-node quadrilaterals.
+double plane_jacobian(int n, const double *dNdxi, const double *dNdeta, const double *x, const double *y,
+                      double *dNdx, double *dNdy);
+
 // triangle_geometry: the constant derivatives of a three-node triangle,
 // dNdx [1..3] = b_i / 2A and dNdy [1..3] = c_i / 2A (0 when 2A is 0);
 // returns 2A = (x2 - x1)(y3 - y1) - (x3 - x1)(y2 - y1).
