@@ -34,6 +34,11 @@ using NodeValues = std::map<int, std::array<float, 6>>;
 constexpr double kE = 2.0e5;
 constexpr double kNu = 0.3;
 constexpr double kTwoPi = 6.283185307179586;
+// Supports and prescribed freedoms are penalties of 1e5 times their
+// diagonal: a held node gives way by about 1e-5 of the structure's own
+// motion per penalty in the load path, so displacements are compared to
+// 1e-4 of their size; reactions balance the loads exactly up to float32.
+constexpr double kDisplacementTolerance = 1e-4;
 
 // ---------------------------------------------------------------- running
 
@@ -41,7 +46,7 @@ ProgramRun solvixcon(const std::string &job, const std::vector<std::string> &opt
 {
     ProgramStart start;
     start.program = bin_dir() + "/solvixcon";
-    start.args = {"-j", job, "-nw", "-nocon"};
+    start.args = {"-j", job, "-nw"};
     start.args.insert(start.args.end(), options.begin(), options.end());
     return run_program(start);
 }
@@ -438,7 +443,7 @@ TEST_P(PlanePatchTension, ExactLinearField)
     const double Ep = c.plane_stress ? kE : kE / (1 - kNu * kNu);
     const double nup = c.plane_stress ? kNu : kNu / (1 - kNu);
     expect_field(o.u[0], j.model, all_nodes(j.model),
-                 [&](const Vec &x) { return Vec{s * x[0] / Ep, -nup * s * x[1] / Ep, 0.0}; }, 0, 1e-4, c.type);
+                 [&](const Vec &x) { return Vec{s * x[0] / Ep, -nup * s * x[1] / Ep, 0.0}; }, 0, kDisplacementTolerance, c.type);
     expect_force_balance(o, j.model, 1, s * t, c.type);
     EXPECT_NEAR(total(o.sup[0])[0], -s * t * 1.0, 1e-5 * s * t) << c.type;
 }
@@ -482,10 +487,10 @@ TEST_P(AxisymmetricPatch, UniformAxialAndRadialStress)
     const Outcome o = run_static(next_job(), j);
     ASSERT_EQ(o.run.status, 0) << c.type << o.run.out << o.run.err;
     expect_field(o.u[0], j.model, all_nodes(j.model),
-                 [&](const Vec &x) { return Vec{-kNu * s * x[0] / kE, s * x[1] / kE, 0.0}; }, 0, 1e-4, c.type);
+                 [&](const Vec &x) { return Vec{-kNu * s * x[0] / kE, s * x[1] / kE, 0.0}; }, 0, kDisplacementTolerance, c.type);
     expect_field(o.u[1], j.model, all_nodes(j.model),
                  [&](const Vec &x) { return Vec{(1 - kNu) * p * x[0] / kE, -2 * kNu * p * x[1] / kE, 0.0}; }, 0,
-                 1e-4, c.type);
+                 kDisplacementTolerance, c.type);
     // the axial ring forces of the supports carry the axial load pi (3^2 - 1^2) s
     EXPECT_NEAR(total(o.sup[0])[1], -kTwoPi / 2 * 8.0 * s, 1e-5 * kTwoPi * 8.0 * s) << c.type;
     EXPECT_NEAR(total(o.sup[1])[1], 0.0, 1e-5 * kTwoPi * 8.0 * p) << c.type;
@@ -494,5 +499,460 @@ TEST_P(AxisymmetricPatch, UniformAxialAndRadialStress)
 INSTANTIATE_TEST_SUITE_P(StaticFamilies, AxisymmetricPatch,
                          ::testing::Values(PlaneCase{"AXSOL4", 4, false}, PlaneCase{"AXSOL3", 3, false}),
                          [](const auto &info) { return std::string(info.param.type); });
+
+// ---------------------------------------------------------------- solids
+
+// A box [0, 2] x [0, 1] x [0, 1] of 2 x 2 x 2 cells with uneven spacing.
+// Nodes sit on the doubled lattice (even indices: cell corners, odd: edge
+// middles) and are made when an element first uses them; with distort the
+// middle corner of the box is moved inside.
+struct SolidGrid {
+    TestModel &m;
+    bool distort;
+    std::map<std::array<int, 3>, int> nodes;
+    static constexpr double xs[3] = {0.0, 0.8, 2.0};
+    static constexpr double ys[3] = {0.0, 0.45, 1.0};
+    static constexpr double zs[3] = {0.0, 0.6, 1.0};
+
+    static double at(const double *v, int a) { return a % 2 == 0 ? v[a / 2] : (v[a / 2] + v[a / 2 + 1]) / 2; }
+    int node(int a, int b, int c)
+    {
+        const std::array<int, 3> key = {a, b, c};
+        auto it = nodes.find(key);
+        if (it != nodes.end())
+            return it->second;
+        Vec p = {at(xs, a), at(ys, b), at(zs, c)};
+        if (distort && a == 2 && b == 2 && c == 2)
+            p = {p[0] + 0.09, p[1] - 0.07, p[2] + 0.05};
+        const int n = add_node(m, p[0], p[1], p[2]);
+        nodes[key] = n;
+        return n;
+    }
+    // the node between two lattice points (their middle)
+    int mid(const std::array<int, 3> &p, const std::array<int, 3> &q)
+    {
+        return node((p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2);
+    }
+};
+
+std::vector<std::vector<int>> solid_elements(SolidGrid &g, const std::string &type)
+{
+    std::vector<std::vector<int>> out;
+    auto id = [&g](const std::array<int, 3> &p) { return g.node(p[0], p[1], p[2]); };
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i) {
+                const int a = 2 * i, b = 2 * j, c = 2 * k;
+                // hexahedron corners in the reference order (+ + +), (- + +), (- - +), (+ - +), then zeta = -1
+                const std::array<std::array<int, 3>, 8> h = {{{a + 2, b + 2, c + 2}, {a, b + 2, c + 2},
+                                                               {a, b, c + 2}, {a + 2, b, c + 2},
+                                                               {a + 2, b + 2, c}, {a, b + 2, c},
+                                                               {a, b, c}, {a + 2, b, c}}};
+                if (type == "3DSOL8" || type == "3DSOL8T" || type == "3DSOL20") {
+                    std::vector<int> e;
+                    for (const auto &p : h)
+                        e.push_back(id(p));
+                    if (type == "3DSOL20") {
+                        const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                                  {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+                        for (const auto &ed : edges)
+                            e.push_back(g.mid(h[static_cast<std::size_t>(ed[0])], h[static_cast<std::size_t>(ed[1])]));
+                    }
+                    out.push_back(e);
+                } else if (type == "3DSOL4") {
+                    // six tetrahedra along the diagonal (a, b, c) - (a+2, b+2, c+2), some of them
+                    // numbered in the opposite sense
+                    const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+                    for (const auto &pm : perms) {
+                        std::array<int, 3> p = {a, b, c};
+                        std::vector<int> e = {id(p)};
+                        for (int s2 = 0; s2 < 3; ++s2) {
+                            p[static_cast<std::size_t>(pm[s2])] += 2;
+                            e.push_back(id(p));
+                        }
+                        out.push_back(e);
+                    }
+                } else {
+                    // two wedges per cell: triangles of the x-y rectangle, extruded in z
+                    const std::array<std::array<int, 2>, 4> r = {{{a, b}, {a + 2, b}, {a + 2, b + 2}, {a, b + 2}}};
+                    for (const auto &tri : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
+                        std::array<std::array<int, 3>, 6> w;
+                        for (int v = 0; v < 3; ++v) {
+                            const auto &q = r[static_cast<std::size_t>(tri[static_cast<std::size_t>(v)])];
+                            w[static_cast<std::size_t>(v)] = {q[0], q[1], c};
+                            w[static_cast<std::size_t>(v + 3)] = {q[0], q[1], c + 2};
+                        }
+                        std::vector<int> e;
+                        for (const auto &p : w)
+                            e.push_back(id(p));
+                        if (type == "3DSOL15") {
+                            const int edges[9][2] = {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 3}, {0, 3}, {1, 4}, {2, 5}};
+                            for (const auto &ed : edges)
+                                e.push_back(g.mid(w[static_cast<std::size_t>(ed[0])], w[static_cast<std::size_t>(ed[1])]));
+                        }
+                        out.push_back(e);
+                    }
+                }
+            }
+    return out;
+}
+
+// Supports of the bar: x = 0 held in x, the origin in y and z, (0, 1, 0) in
+// z and (0, 0, 1) in y: the rigid motions only, so the bar contracts freely.
+void bar_supports(TestModel &m)
+{
+    for (int n = 1; n <= m.node_count(); ++n) {
+        const Vec p = position(m, n);
+        if (p[0] != 0.0)
+            continue;
+        add_support(m, n, {0});
+        if (p[1] == 0.0 && p[2] == 0.0)
+            add_support(m, n, {1, 2});
+        if (p[1] == 1.0 && p[2] == 0.0)
+            add_support(m, n, {2});
+        if (p[1] == 0.0 && p[2] == 1.0)
+            add_support(m, n, {1});
+    }
+}
+
+struct SolidCase {
+    const char *type;
+    bool distort;
+    bool by_force;   // traction on x = 2; else the end x = 2 moved by a prescribed displacement
+};
+
+class SolidBarTension : public FamilyRun, public ::testing::WithParamInterface<SolidCase> {};
+
+// Uniaxial tension of a bar of length 2 and section 1: strain e = s / E
+// (traction s) or d / 2 (end moved by d); u = e x, v = -nu e y, w = -nu e z;
+// the end force E A e.
+TEST_P(SolidBarTension, ExactStrainAndContraction)
+{
+    const SolidCase c = GetParam();
+    const double s = 40.0, d = 3e-4;
+    TestModel m;
+    m.dim = 3;
+    SolidGrid g{m, c.distort, {}};
+    const auto elements = solid_elements(g, c.type);
+    properties(m, {c.type}, {});
+    m.groups.push_back(group_of(c.type, 0, elements));
+    double strain = d / 2.0;
+    if (c.by_force) {
+        // bilinear faces of the tensor grid: s times the tributary widths
+        strain = s / kE;
+        for (int b = 0; b <= 4; b += 2)
+            for (int cc = 0; cc <= 4; cc += 2) {
+                auto width = [](const double *v, int i) {
+                    return ((i < 4 ? v[i / 2 + 1] - v[i / 2] : 0.0) + (i > 0 ? v[i / 2] - v[i / 2 - 1] : 0.0)) / 2;
+                };
+                add_force(m, 1, g.node(4, b, cc), {s * width(SolidGrid::ys, b) * width(SolidGrid::zs, cc), 0, 0, 0, 0, 0});
+            }
+    } else {
+        for (int n = 1; n <= m.node_count(); ++n)
+            if (position(m, n)[0] == 2.0)
+                add_prescribed(m, 1, n, 0, d);
+    }
+    bar_supports(m);
+    const StaticJob j = finish(m, 1, 3, {c.by_force ? 0 : 1});
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << c.type << o.run.out << o.run.err;
+    expect_field(o.u[0], j.model, all_nodes(j.model),
+                 [&](const Vec &x) { return Vec{strain * x[0], -kNu * strain * x[1], -kNu * strain * x[2]}; }, 0, kDisplacementTolerance,
+                 c.type);
+    const double force = kE * strain;
+    EXPECT_NEAR(total(o.sup[0])[0], -force, 1e-5 * force) << c.type;
+    if (!c.by_force) {
+        EXPECT_NEAR(total(o.prd[0])[0], force, 1e-5 * force) << c.type;
+    }
+    expect_force_balance(o, j.model, 1, force, c.type);
+}
+
+INSTANTIATE_TEST_SUITE_P(StaticFamilies, SolidBarTension,
+                         ::testing::Values(SolidCase{"3DSOL8", false, true}, SolidCase{"3DSOL8T", true, true},
+                                           SolidCase{"3DSOL4", true, false}, SolidCase{"3DSOL6", true, false},
+                                           SolidCase{"3DSOL20", true, false}, SolidCase{"3DSOL15", true, false}),
+                         [](const auto &info) { return std::string(info.param.type); });
+
+// ---------------------------------------------------------------- beams
+
+// 2DBEAM cantilever of 4 elements along x, clamped at node 1, with shear
+// deformation (k A).  Load case 1: tip force P in y, v = P x^2 (3L - x) /
+// (6EI) + P x / (kGA), rotation P (2L x - x^2) / (2EI); load case 2: tip
+// moment M, v = M x^2 / (2EI), rotation M x / EI; load case 3: axial force N,
+// u = N x / (EA).
+TEST_F(FamilyRun, Cantilever2DBEAMThreeLoadCases)
+{
+    const double A = 0.02, I = 4e-5, k = 0.8, L = 2.0, P = 300.0, M = 150.0, N = 5000.0;
+    const double G = kE / (2 * (1 + kNu));
+    TestModel m;
+    m.dim = 2;
+    std::vector<std::pair<int, int>> members;
+    for (int i = 0; i <= 4; ++i)
+        add_node(m, L * i / 4, 0.0);
+    for (int i = 1; i <= 4; ++i)
+        members.push_back({i, i + 1});
+    properties(m, {"2DBEAM"}, {{A, I, k}});
+    m.groups.push_back(beam_group(members));
+    add_support(m, 1, {0, 1, 5});
+    add_force(m, 1, 5, {0, P, 0, 0, 0, 0});
+    add_force(m, 2, 5, {0, 0, 0, 0, 0, M});
+    add_force(m, 3, 5, {N, 0, 0, 0, 0, 0});
+    const StaticJob j = finish(m, 3, 2);
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    const double EI = kE * I;
+    for (int n = 1; n <= 5; ++n) {
+        const double x = L * (n - 1) / 4;
+        const auto &u1 = o.u[0].at(n), &u2 = o.u[1].at(n), &u3 = o.u[2].at(n);
+        const double v1 = P * x * x * (3 * L - x) / (6 * EI) + P * x / (k * G * A);
+        EXPECT_NEAR(u1[1], v1, 1e-5 * P * L * L * L / EI) << n;
+        EXPECT_NEAR(u1[5], P * (2 * L * x - x * x) / (2 * EI), 1e-5 * P * L * L / EI) << n;
+        EXPECT_NEAR(u2[1], M * x * x / (2 * EI), 1e-5 * M * L * L / EI) << n;
+        EXPECT_NEAR(u2[5], M * x / EI, 1e-5 * M * L / EI) << n;
+        EXPECT_NEAR(u3[0], N * x / (kE * A), 1e-5 * N * L / (kE * A)) << n;
+        EXPECT_NEAR(u3[1], 0.0, 1e-5 * N * L / (kE * A)) << n;
+    }
+    // the clamp holds force and moment of each case
+    EXPECT_NEAR(o.sup[0].at(1)[1], -P, 1e-5 * P);
+    EXPECT_NEAR(o.sup[0].at(1)[5], -P * L, 1e-5 * P * L);
+    EXPECT_NEAR(o.sup[1].at(1)[5], -M, 1e-5 * M);
+    EXPECT_NEAR(o.sup[1].at(1)[1], 0.0, 1e-5 * M);
+    EXPECT_NEAR(o.sup[2].at(1)[0], -N, 1e-5 * N);
+}
+
+// A cantilever 1-2 of length a carries at its tip, through a hinge (end
+// release of the next element at node 2), a beam 2-3 of length b resting on
+// a roller at node 3.  A force P at node 2 loads the cantilever alone:
+// v2 = P a^3 / (3EI) + P a / (kGA), no reaction at the roller, and the
+// second beam turns as a rigid bar, rotation -v2 / b at node 3.
+TEST_F(FamilyRun, HingedBeam2DBEAMEndRelease)
+{
+    const double A = 0.02, I = 4e-5, k = 0.8, a = 1.5, b = 1.0, P = -400.0;
+    const double G = kE / (2 * (1 + kNu));
+    TestModel m;
+    m.dim = 2;
+    add_node(m, 0, 0);
+    add_node(m, a, 0);
+    add_node(m, a + b, 0);
+    properties(m, {"2DBEAM"}, {{A, I, k}});
+    ModelGroup g = beam_group({{1, 2}, {2, 3}});
+    g.elements[1][3] = 3;   // release of the rotation at node 2 of element 2
+    m.groups.push_back(g);
+    add_support(m, 1, {0, 1, 5});
+    add_support(m, 3, {1});
+    add_force(m, 1, 2, {0, P, 0, 0, 0, 0});
+    const StaticJob j = finish(m, 1, 2);
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    const double v2 = P * a * a * a / (3 * kE * I) + P * a / (k * G * A);
+    EXPECT_NEAR(o.u[0].at(2)[1], v2, kDisplacementTolerance * std::fabs(v2));
+    EXPECT_NEAR(o.u[0].at(2)[5], P * a * a / (2 * kE * I), kDisplacementTolerance * std::fabs(v2));
+    EXPECT_NEAR(o.u[0].at(3)[5], -v2 / b, kDisplacementTolerance * std::fabs(v2 / b));
+    EXPECT_NEAR(o.sup[0].at(3)[1], 0.0, 1e-5 * std::fabs(P));
+    EXPECT_NEAR(o.sup[0].at(1)[1], -P, 1e-5 * std::fabs(P));
+    EXPECT_NEAR(o.sup[0].at(1)[5], -P * a, 1e-5 * std::fabs(P * a));
+}
+
+// A 3DBEAM cantilever whose tip rests on a 3DSPTRAN spring to the ground
+// in the load's direction: the tip moves P / (1 / c + k_s), c the
+// cantilever's own compliance PL^3/(3EI) + PL/(kGA) per unit force.
+TEST_F(FamilyRun, BeamOnSpring3DBEAMAnd3DSPTRAN)
+{
+    const BeamSection sec;
+    const double L = 2.0, P = 1000.0;
+    StaticJob j = cantilever_3DBEAM_job(4, L, P, sec);
+    TestModel &m = j.model;
+    const int tip = 5, ground = add_node(m, L, 0.5, 0.0);
+    const double compliance = cantilever_tip_deflection(sec, L, 1.0), ks = 2.0 / compliance;
+    m.idx2.push_back(frame_keyword("3DSPTRAN", "G2", static_cast<std::int32_t>(m.gp.size())));
+    std::vector<double> spring(17, 0.0);
+    spring[1] = ks;
+    m.gp.insert(m.gp.end(), spring.begin(), spring.end());
+    ModelGroup g;
+    g.eltype = "3DSPTRAN";
+    g.values_per_element = 4;
+    g.layout = 2001;
+    g.elements.push_back({0, 2, tip, ground});
+    m.groups.push_back(g);
+    add_support(m, ground, {0, 1, 2});
+    j = finish(m, 1, 3);
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    const double expected = P / (1.0 / compliance + ks);
+    EXPECT_NEAR(o.u[0].at(tip)[1], expected, kDisplacementTolerance * expected);
+    // the spring takes ks times the tip deflection, the clamp the rest
+    EXPECT_NEAR(o.sup[0].at(ground)[1], -ks * expected, 1e-5 * P);
+    EXPECT_NEAR(o.sup[0].at(1)[1], -(P - ks * expected), 1e-5 * P);
+    expect_force_balance(o, j.model, 1, P, "beam on spring");
+}
+
+// ---------------------------------------------------------------- trusses and springs
+
+// A 2DTRUSS V of two bars of length 2.5 from (-1.5, 2) and (1.5, 2) to the
+// apex (0, 0): a vertical force P moves the apex P L / (2 EA sin^2),
+// a horizontal force Q moves it Q L / (2 EA cos^2) (sin 0.8, cos 0.6).
+TEST_F(FamilyRun, TwoBar2DTRUSS)
+{
+    const double A = 0.01, L = 2.5, P = -800.0, Q = 300.0;
+    TestModel m;
+    m.dim = 2;
+    add_node(m, -1.5, 2.0);
+    add_node(m, 1.5, 2.0);
+    add_node(m, 0.0, 0.0);
+    properties(m, {"2DTRUSS"}, {{A}});
+    m.groups.push_back(group_of("2DTRUSS", 1, {{1, 3}, {2, 3}}));
+    add_support(m, 1, {0, 1});
+    add_support(m, 2, {0, 1});
+    add_force(m, 1, 3, {0, P, 0, 0, 0, 0});
+    add_force(m, 2, 3, {Q, 0, 0, 0, 0, 0});
+    const StaticJob j = finish(m, 2, 2);
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    const double EA = kE * A;
+    const double dy = P * L / (2 * EA * 0.64), dx = Q * L / (2 * EA * 0.36);
+    EXPECT_NEAR(o.u[0].at(3)[1], dy, kDisplacementTolerance * std::fabs(dy));
+    EXPECT_NEAR(o.u[0].at(3)[0], 0.0, kDisplacementTolerance * std::fabs(dy));
+    EXPECT_NEAR(o.u[1].at(3)[0], dx, kDisplacementTolerance * dx);
+    EXPECT_NEAR(o.u[1].at(3)[1], 0.0, kDisplacementTolerance * dx);
+    // bar force P / (2 sin) along each bar: vertical reaction -P / 2 at each support
+    EXPECT_NEAR(o.sup[0].at(1)[1], -P / 2, 1e-5 * std::fabs(P));
+    EXPECT_NEAR(o.sup[0].at(1)[0], P / 2 * 0.75, 1e-5 * std::fabs(P));
+    for (int lc = 1; lc <= 2; ++lc)
+        expect_force_balance(o, j.model, lc, std::fabs(P), "2DTRUSS");
+}
+
+// A rotation about the axis (1, 2, 3) by 40 degrees.
+Vec turn(const Vec &v)
+{
+    const double len = std::sqrt(14.0), c = std::cos(0.6981317007977318), s = std::sin(0.6981317007977318);
+    const Vec k = {1 / len, 2 / len, 3 / len};
+    const double kv = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+    const Vec kxv = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+    Vec r{};
+    for (int d = 0; d < 3; ++d)
+        r[d] = v[d] * c + kxv[d] * s + k[d] * kv * (1 - c);
+    return r;
+}
+
+// A 3DTRUSS tripod (legs from three base points on a circle of radius 1 to
+// the apex 1.5 above its centre) turned into an oblique position and moved:
+// the supports hold the base points in all three global directions.  Along
+// the tripod's axis the apex moves P L / (3 EA cos^2 t), across it
+// Q / (1.5 EA sin^2 t / L); both answers turn with the model.
+TEST_F(FamilyRun, TurnedTripod3DTRUSS)
+{
+    const double A = 0.004, H = 1.5, P = 900.0, Q = 200.0;
+    const double L = std::sqrt(1.0 + H * H), ct = H / L, st = 1.0 / L;
+    const Vec shift = {5.0, -2.0, 1.0};
+    TestModel m;
+    m.dim = 3;
+    auto place = [&](const Vec &local) {
+        const Vec p = turn(local);
+        return add_node(m, p[0] + shift[0], p[1] + shift[1], p[2] + shift[2]);
+    };
+    const int apex = place({0, 0, H});
+    std::vector<std::vector<int>> legs;
+    for (int i = 0; i < 3; ++i) {
+        const double phi = kTwoPi * i / 3;
+        const int base = place({std::cos(phi), std::sin(phi), 0.0});
+        add_support(m, base, {0, 1, 2});
+        legs.push_back({base, apex});
+    }
+    properties(m, {"3DTRUSS"}, {{A}});
+    m.groups.push_back(group_of("3DTRUSS", 1, legs));
+    const Vec down = turn({0, 0, -P}), across = turn({Q, 0, 0});
+    add_force(m, 1, apex, {down[0], down[1], down[2], 0, 0, 0});
+    add_force(m, 2, apex, {across[0], across[1], across[2], 0, 0, 0});
+    const StaticJob j = finish(m, 2, 3);
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    const double EA = kE * A;
+    const Vec u1 = turn({0, 0, -P * L / (3 * EA * ct * ct)});
+    const Vec u2 = turn({Q / (1.5 * EA * st * st / L), 0, 0});
+    for (int d = 0; d < 3; ++d) {
+        EXPECT_NEAR(o.u[0].at(apex)[static_cast<std::size_t>(d)], u1[d], kDisplacementTolerance * std::fabs(P * L / (3 * EA * ct * ct)));
+        EXPECT_NEAR(o.u[1].at(apex)[static_cast<std::size_t>(d)], u2[d], kDisplacementTolerance * Q / (1.5 * EA * st * st / L));
+    }
+    for (int lc = 1; lc <= 2; ++lc)
+        expect_force_balance(o, j.model, lc, P, "3DTRUSS");
+}
+
+// Solves the 3 x 3 system a x = b by Cramer's rule.
+Vec solve3(const std::array<Vec, 3> &a, const Vec &b)
+{
+    auto det = [](const std::array<Vec, 3> &q) {
+        return q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) - q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
+               q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
+    };
+    const double d = det(a);
+    Vec x{};
+    for (std::size_t c = 0; c < 3; ++c) {
+        std::array<Vec, 3> q = a;
+        for (std::size_t r = 0; r < 3; ++r)
+            q[r][c] = b[r];
+        x[c] = det(q) / d;
+    }
+    return x;
+}
+
+// One node held by three translational and three rotational springs of
+// different constants along oblique, non-coplanar axes to held ground
+// nodes: its displacement is K^-1 F and its rotation K^-1 M with
+// K = sum k_i e_i e_i^T (a spring's stiffness does not depend on its length).
+TEST_F(FamilyRun, SpringStar3DSPTRANAnd3DSPROT)
+{
+    const std::array<Vec, 3> axes = {{{1.0, 0.2, -0.3}, {-0.4, 1.0, 0.5}, {0.3, -0.2, 1.0}}};
+    const double lengths[3] = {1.0, 2.5, 0.7};
+    const double kt[3] = {1000.0, 2500.0, 400.0}, kr[3] = {50.0, 20.0, 80.0};
+    const Vec F = {10.0, -7.0, 3.0}, Mom = {-2.0, 1.5, 4.0};
+    TestModel m;
+    m.dim = 3;
+    const int centre = add_node(m, 0.5, 0.5, 0.5);
+    m.idx1 = {KeywordEntry{}};
+    m.idx2 = {KeywordEntry{}};
+    ModelGroup tran, rot;
+    tran.eltype = "3DSPTRAN";
+    rot.eltype = "3DSPROT";
+    for (ModelGroup *g : {&tran, &rot}) {
+        g->values_per_element = 4;
+        g->layout = 2001;
+    }
+    std::array<Vec, 3> Kt{}, Kr{};
+    for (int i = 0; i < 3; ++i) {
+        const Vec &a = axes[static_cast<std::size_t>(i)];
+        const double len = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        const Vec e = {a[0] / len, a[1] / len, a[2] / len};
+        const int ground = add_node(m, 0.5 + lengths[i] * e[0], 0.5 + lengths[i] * e[1], 0.5 + lengths[i] * e[2]);
+        add_support(m, ground, {0, 1, 2, 3, 4, 5});
+        for (int t = 0; t < 2; ++t) {
+            const char *type = t == 0 ? "3DSPTRAN" : "3DSPROT";
+            m.idx2.push_back(frame_keyword(type, "G", static_cast<std::int32_t>(m.gp.size())));
+            std::vector<double> v(17, 0.0);
+            v[1] = t == 0 ? kt[i] : kr[i];
+            m.gp.insert(m.gp.end(), v.begin(), v.end());
+            (t == 0 ? tran : rot).elements.push_back({0, static_cast<std::int32_t>(m.idx2.size() - 1), centre, ground});
+        }
+        for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t c = 0; c < 3; ++c) {
+                Kt[r][c] += kt[i] * e[r] * e[c];
+                Kr[r][c] += kr[i] * e[r] * e[c];
+            }
+    }
+    m.groups = {tran, rot};
+    add_force(m, 1, centre, {F[0], F[1], F[2], Mom[0], Mom[1], Mom[2]});
+    const StaticJob j = finish(m, 1, 3);
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    const Vec u = solve3(Kt, F), r = solve3(Kr, Mom);
+    for (std::size_t d = 0; d < 3; ++d) {
+        EXPECT_NEAR(o.u[0].at(centre)[d], u[d], kDisplacementTolerance * 0.05) << d;
+        EXPECT_NEAR(o.u[0].at(centre)[d + 3], r[d], kDisplacementTolerance * 0.2) << d;
+    }
+    const auto reactions = total(o.sup[0]);
+    for (std::size_t d = 0; d < 3; ++d) {
+        EXPECT_NEAR(reactions[d], -F[d], 1e-4) << d;
+        EXPECT_NEAR(reactions[d + 3], -Mom[d], 1e-4) << d;
+    }
+}
 
 } // namespace
