@@ -217,8 +217,8 @@ constexpr double kW3[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
 
 // The consistent nodal loads of a traction along one element edge (two or
 // three nodes, the middle node third): integral of N_i t(x) w(x) ds, where
-// w is the thickness or 2 pi r.
-void edge_load(TestModel &m, int lc, const std::vector<int> &edge, const Vec &traction,
+// w is the thickness or 2 pi r; traction holds forces and moments per length.
+void edge_load(TestModel &m, int lc, const std::vector<int> &edge, const std::array<double, 6> &traction,
                const std::function<double(const Vec &)> &weight)
 {
     for (int g = 0; g < 3; ++g) {
@@ -242,7 +242,10 @@ void edge_load(TestModel &m, int lc, const std::vector<int> &edge, const Vec &tr
         const double ds = std::sqrt(dx[0] * dx[0] + dx[1] * dx[1] + dx[2] * dx[2]);
         for (std::size_t i = 0; i < edge.size(); ++i) {
             const double f = kW3[g] * N[i] * ds * weight(x);
-            add_force(m, lc, edge[i], {f * traction[0], f * traction[1], f * traction[2], 0, 0, 0});
+            std::array<double, 6> load{};
+            for (std::size_t d = 0; d < 6; ++d)
+                load[d] = f * traction[d];
+            add_force(m, lc, edge[i], load);
         }
     }
 }
@@ -432,7 +435,7 @@ TEST_P(PlanePatchTension, ExactLinearField)
     properties(m, {c.type}, {c.plane_stress ? std::vector<double>(static_cast<std::size_t>(c.nodes), t) : std::vector<double>{}});
     m.groups.push_back(group_of(c.type, c.plane_stress ? 1 : 0, mesh.elements));
     for (const auto &e : edges_where(m, mesh, [](const Vec &x) { return std::fabs(x[0] - 2.0) < 1e-12; }))
-        edge_load(m, 1, e, {s, 0, 0}, [t](const Vec &) { return t; });
+        edge_load(m, 1, e, {s, 0, 0, 0, 0, 0}, [t](const Vec &) { return t; });
     for (int n = 1; n <= m.node_count(); ++n)
         if (position(m, n)[0] == 0.0)
             add_support(m, n, {0});
@@ -475,11 +478,11 @@ TEST_P(AxisymmetricPatch, UniformAxialAndRadialStress)
     m.groups.push_back(group_of(c.type, 0, mesh.elements));
     auto ring = [](const Vec &x) { return kTwoPi * x[0]; };
     for (const auto &e : edges_where(m, mesh, [](const Vec &x) { return x[1] == 1.0; }))
-        edge_load(m, 1, e, {0, s, 0}, ring);
+        edge_load(m, 1, e, {0, s, 0, 0, 0, 0}, ring);
     for (const auto &e : edges_where(m, mesh, [](const Vec &x) { return x[0] == 3.0; }))
-        edge_load(m, 2, e, {p, 0, 0}, ring);
+        edge_load(m, 2, e, {p, 0, 0, 0, 0, 0}, ring);
     for (const auto &e : edges_where(m, mesh, [](const Vec &x) { return x[0] == 1.0; }))
-        edge_load(m, 2, e, {-p, 0, 0}, ring);
+        edge_load(m, 2, e, {-p, 0, 0, 0, 0, 0}, ring);
     for (int n = 1; n <= m.node_count(); ++n)
         if (position(m, n)[1] == 0.0)
             add_support(m, n, {1});
@@ -953,6 +956,177 @@ TEST_F(FamilyRun, SpringStar3DSPTRANAnd3DSPROT)
         EXPECT_NEAR(reactions[d], -F[d], 1e-4) << d;
         EXPECT_NEAR(reactions[d + 3], -Mom[d], 1e-4) << d;
     }
+}
+
+// ---------------------------------------------------------------- shells
+
+// The patch of the plane tests laid into an oblique plane: local x along
+// turn(1, 0, 0), local y along turn(0, 1, 0), normal turn(0, 0, 1), local
+// origin at (1, 2, -1).
+struct ObliquePatch {
+    PlanePatch patch;
+    PlaneMesh mesh;
+    Vec e1, e2, e3, origin;
+    Vec global(double x, double y, double z) const
+    {
+        Vec g{};
+        for (int d = 0; d < 3; ++d)
+            g[d] = origin[d] + x * e1[d] + y * e2[d] + z * e3[d];
+        return g;
+    }
+    Vec direction(const Vec &local) const
+    {
+        Vec g{};
+        for (int d = 0; d < 3; ++d)
+            g[d] = local[0] * e1[d] + local[1] * e2[d] + local[2] * e3[d];
+        return g;
+    }
+    Vec local(const Vec &g) const
+    {
+        const Vec r = {g[0] - origin[0], g[1] - origin[1], g[2] - origin[2]};
+        return {r[0] * e1[0] + r[1] * e1[1] + r[2] * e1[2], r[0] * e2[0] + r[1] * e2[1] + r[2] * e2[2], 0.0};
+    }
+};
+
+ObliquePatch oblique_patch(TestModel &m, int nodes_per_element)
+{
+    ObliquePatch o;
+    o.e1 = turn({1, 0, 0});
+    o.e2 = turn({0, 1, 0});
+    o.e3 = turn({0, 0, 1});
+    o.origin = {1.0, 2.0, -1.0};
+    o.patch = plane_patch(m, 0.0);
+    o.mesh = plane_mesh(m, o.patch, nodes_per_element);
+    for (std::size_t n = 1; n < m.coords.size(); ++n) {
+        const NodeTriple c = m.coords[n];
+        m.coords[n] = o.global(c[0], c[1], 0.0);
+    }
+    return o;
+}
+
+class ShellPatch : public FamilyRun, public ::testing::WithParamInterface<PlaneCase> {};
+
+// Membrane: tension s along local x on both ends (self-equilibrated), the
+// local origin held in all six freedoms: u = s x / E along e1, -nu s y / E
+// along e2, no rotation.  Bending: moments m per length about local y on
+// both ends: w = -k (x^2 - nu y^2) / 2 along e3 with k = 12 m / (E t^3),
+// rotations k nu y about e1 and k x about e2.
+TEST_P(ShellPatch, MembraneAndBendingInAnObliquePlane)
+{
+    const PlaneCase c = GetParam();
+    const double s = 60.0, mo = 0.02, t = 0.05;
+    TestModel m;
+    m.dim = 3;
+    const ObliquePatch o = oblique_patch(m, c.nodes);
+    properties(m, {c.type}, {std::vector<double>(static_cast<std::size_t>(c.nodes), t)});
+    m.groups.push_back(group_of(c.type, 1, o.mesh.elements));
+    auto at_x = [&o](double x) { return [&o, x](const Vec &g) { return std::fabs(o.local(g)[0] - x) < 1e-9; }; };
+    const Vec tension = o.direction({s, 0, 0}), moment = o.direction({0, mo, 0});
+    for (int sign : {1, -1}) {
+        const double x = sign > 0 ? 2.0 : 0.0;
+        for (const auto &e : edges_where(m, o.mesh, at_x(x))) {
+            edge_load(m, 1, e, {sign * tension[0], sign * tension[1], sign * tension[2], 0, 0, 0},
+                      [t](const Vec &) { return t; });
+            edge_load(m, 2, e, {0, 0, 0, sign * moment[0], sign * moment[1], sign * moment[2]},
+                      [](const Vec &) { return 1.0; });
+        }
+    }
+    add_support(m, o.patch.node[0], {0, 1, 2, 3, 4, 5});
+    // The drilling springs resist only differences of the drilling rotations,
+    // so the turn of the patch about its normal is held by a 3DSPTRAN along
+    // e2 at local (2, 0), where the exact field does not move along e2.
+    const Vec g = o.global(2.0, -1.0, 0.0);
+    const int ground = add_node(m, g[0], g[1], g[2]);
+    add_support(m, ground, {0, 1, 2});
+    m.idx2.push_back(frame_keyword("3DSPTRAN", "G2", static_cast<std::int32_t>(m.gp.size())));
+    std::vector<double> spring(17, 0.0);
+    spring[1] = kE * t;
+    m.gp.insert(m.gp.end(), spring.begin(), spring.end());
+    ModelGroup holder;
+    holder.eltype = "3DSPTRAN";
+    holder.values_per_element = 4;
+    holder.layout = 2001;
+    holder.elements.push_back({0, 2, o.patch.node[2], ground});
+    m.groups.push_back(holder);
+    const StaticJob j = finish(m, 2, 3);
+    const Outcome out = run_static(next_job(), j);
+    ASSERT_EQ(out.run.status, 0) << c.type << out.run.out << out.run.err;
+    std::vector<int> patch_nodes = all_nodes(j.model);
+    patch_nodes.pop_back();   // the ground node
+    const double eps = s / kE, k = 12 * mo / (kE * t * t * t);
+    auto membrane = [&](const Vec &g) {
+        const Vec x = o.local(g);
+        return o.direction({eps * x[0], -kNu * eps * x[1], 0.0});
+    };
+    auto deflection = [&](const Vec &g) {
+        const Vec x = o.local(g);
+        return o.direction({0, 0, -k * (x[0] * x[0] - kNu * x[1] * x[1]) / 2});
+    };
+    auto rotation = [&](const Vec &g) {
+        const Vec x = o.local(g);
+        return o.direction({k * kNu * x[1], k * x[0], 0.0});
+    };
+    expect_field(out.u[0], j.model, patch_nodes, membrane, 0, kDisplacementTolerance, c.type);
+    // no rotation in the membrane case; the bending field is the whole motion
+    // (w along e3 and nothing in the plane)
+    const double scale_u = max_abs(membrane, j.model);
+    for (int n : patch_nodes)
+        for (std::size_t d = 3; d < 6; ++d)
+            EXPECT_NEAR(out.u[0].at(n)[d], 0.0, kDisplacementTolerance * scale_u) << c.type << " node " << n;
+    expect_field(out.u[1], j.model, patch_nodes, deflection, 0, kDisplacementTolerance, c.type);
+    expect_field(out.u[1], j.model, patch_nodes, rotation, 3, kDisplacementTolerance, c.type);
+    // self-equilibrated loads: the held nodes take nothing
+    for (int lc = 0; lc < 2; ++lc)
+        for (int held : {o.patch.node[0], ground})
+            for (float r : out.sup[static_cast<std::size_t>(lc)].at(held))
+                EXPECT_NEAR(r, 0.0, 1e-5 * s * t) << c.type << " load case " << lc + 1 << " node " << held;
+}
+
+INSTANTIATE_TEST_SUITE_P(StaticFamilies, ShellPatch,
+                         ::testing::Values(PlaneCase{"3DSH4", 4, true}, PlaneCase{"3DSH3", 3, true}),
+                         [](const auto &info) { return std::string(info.param.type); });
+
+// A simply supported square plate (side 1, thickness 0.01) of 8 x 8 cells
+// with a force P at its centre: w = 0.01160 P a^2 / D (series solution,
+// nu = 0.3), met by the coarse mesh to a few per cent.
+TEST_P(ShellPatch, SimplySupportedPlateCentralForce)
+{
+    const PlaneCase c = GetParam();
+    const int nx = 8;
+    const double t = 0.01, P = 1.0;
+    TestModel m;
+    m.dim = 3;
+    auto node = [](int i, int k) { return k * (nx + 1) + i + 1; };
+    for (int k = 0; k <= nx; ++k)
+        for (int i = 0; i <= nx; ++i)
+            add_node(m, static_cast<double>(i) / nx, static_cast<double>(k) / nx, 0.0);
+    std::vector<std::vector<int>> elements;
+    for (int k = 0; k < nx; ++k)
+        for (int i = 0; i < nx; ++i) {
+            const int a = node(i, k), b = node(i + 1, k), cc = node(i + 1, k + 1), d = node(i, k + 1);
+            if (c.nodes == 4)
+                elements.push_back({a, b, cc, d});
+            else {
+                elements.push_back({a, b, cc});
+                elements.push_back({a, cc, d});
+            }
+        }
+    properties(m, {c.type}, {std::vector<double>(static_cast<std::size_t>(c.nodes), t)});
+    m.groups.push_back(group_of(c.type, 1, elements));
+    for (int k = 0; k <= nx; ++k)
+        for (int i = 0; i <= nx; ++i)
+            if (i == 0 || k == 0 || i == nx || k == nx)
+                add_support(m, node(i, k), {2});
+    add_support(m, node(0, 0), {0, 1, 5});
+    add_support(m, node(nx, 0), {1});
+    const int centre = node(nx / 2, nx / 2);
+    add_force(m, 1, centre, {0, 0, P, 0, 0, 0});
+    const StaticJob j = finish(m, 1, 3);
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << c.type << o.run.out << o.run.err;
+    const double D = kE * t * t * t / (12 * (1 - kNu * kNu)), w = 0.01160 * P / D;
+    EXPECT_NEAR(o.u[0].at(centre)[2], w, 0.05 * w) << c.type;
+    EXPECT_NEAR(total(o.sup[0])[2], -P, 1e-5 * P) << c.type;
 }
 
 } // namespace
