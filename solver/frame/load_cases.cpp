@@ -36,37 +36,22 @@
 namespace {
 
 
-std::string load_case_key(const char *base, std::int32_t load_case)
-{
-    return base + std::to_string(load_case);
-}
-
-std::string input_file(const char *job, const std::string &key, std::int32_t version)
-{
-    return model_input_path(job, key.c_str(), version);
-}
-
-// A node number the assembly can index: 1..GLV[1].
-bool node_in_model(std::int64_t node)
-{
-    return node >= 1 && node <= run_context.glv[1];
-}
-
 // -- node value records (F, PRESD, CONTF) --
+
+// The six values of a node value record.
+template <class Reader>
+void read_six_values(Reader &file, NodeValueRecord &r)
+{
+    file.float64s(r.value, 6);
+}
 
 std::vector<NodeValueRecord> read_node_values_stream(const std::string &path, std::int32_t &count, const char *routine)
 {
     StreamReader file(path, routine);
     const std::int32_t n = file.int32();
     file.require(n, 2 + 48);
-    std::vector<NodeValueRecord> list(static_cast<std::size_t>(n) + 1, NodeValueRecord{});
-    for (std::int32_t i = 1; i <= n; ++i) {
-        list[i].node = file.uint16();
-        if (!node_in_model(list[i].node))   // rule: nodes 1..GLV[1]
-            file.fail("Unexpected node error in file '%s'");
-        file.float64s(list[i].value, 6);
-    }
-    file.close();
+    std::vector<NodeValueRecord> list =
+        read_node_records<NodeValueRecord>(file, n, INT32_MAX, read_six_values<StreamReader>);
     count = n;
     return list;
 }
@@ -82,30 +67,13 @@ std::vector<NodeValueRecord> read_node_values_headed(const std::string &path, st
     if (highest < 0 || (highest == 0 && !accept_empty_highest))
         file.fail("Unexpected maxnode error in file '%s'");
     file.require(n, 4 + 48);
-    std::vector<NodeValueRecord> list(static_cast<std::size_t>(n) + 1, NodeValueRecord{});
-    for (std::int32_t i = 1; i <= n; ++i) {
-        list[i].node = file.int32();
-        if (list[i].node > highest || !node_in_model(list[i].node))   // rule: nodes 1..highest and 1..GLV[1]
-            file.fail("Unexpected node error in file '%s'");
-        file.float64s(list[i].value, 6);
-    }
-    file.close();
+    std::vector<NodeValueRecord> list =
+        read_node_records<NodeValueRecord>(file, n, highest, read_six_values<HeadedReader>);
     count = n;
     return list;
 }
 
 // -- face load records (P, LINE) --
-
-// Node numbers of face records: uint16 in version-2 streams, int32 after a header.
-std::int32_t read_face_node(StreamReader &file)
-{
-    return file.uint16();
-}
-
-std::int32_t read_face_node(HeadedReader &file)
-{
-    return file.int32();
-}
 
 template <class Reader>
 void read_face_record(Reader &file, FaceLoadRecord &r, bool pressure)
@@ -115,7 +83,7 @@ void read_face_record(Reader &file, FaceLoadRecord &r, bool pressure)
     r.face_kind = file.int32();
     const int slots = (pressure && r.face_kind >= 100) ? 8 : 4;
     for (int j = 0; j < slots; ++j)
-        r.node[j] = read_face_node(file);
+        r.node[j] = read_node_number(file);
     file.float64s(r.value, slots);
 }
 
@@ -170,6 +138,25 @@ void place_temperatures(const std::vector<double> &values, std::int32_t n, const
         }
         out[at] = values[k];
     }
+}
+
+// The body of a TEMP file of either version: int32 count m, then m
+// temperatures; values 1..min(n, m) placed by the table (place_temperatures)
+// into a list of n + 1; short_file = 1 when m < n.  Closes the file.
+template <class Reader>
+std::vector<double> read_temperatures(Reader &file, std::int32_t n, const std::vector<std::int32_t> &table,
+                                      std::int32_t &short_file, const char *routine)
+{
+    const std::int32_t m = file.int32();
+    file.require(m, 8);
+    const std::int32_t taken = std::min(m, n);
+    std::vector<double> values(static_cast<std::size_t>(taken > 0 ? taken : 0) + 1, 0.0);
+    file.float64s(values.data() + 1, taken);
+    file.close();
+    short_file = m < n ? 1 : 0;
+    std::vector<double> out(static_cast<std::size_t>(n > 0 ? n : 0) + 1, 0.0);
+    place_temperatures(values, n, table, out, routine);
+    return out;
 }
 
 // Self-weight components stored for a dimension.
@@ -280,7 +267,7 @@ std::vector<NodeValueRecord> read_compact_nodeforces(const char *job, std::int32
         count = static_cast<std::int32_t>(list.size() - 1);
         return list;
     }
-    const std::string path = input_file(job, load_case_key("F", load_case), version);
+    const std::string path = load_case_input_path(job, "F", load_case, version);
     if (version == 2)
         return read_node_values_stream(path, count, "read_compact_nodeforces");
     return ReadCompactNodeforces(job, version, load_case, count);
@@ -289,8 +276,7 @@ std::vector<NodeValueRecord> read_compact_nodeforces(const char *job, std::int32
 std::vector<NodeValueRecord> read_compact_prescribed(const char *job, std::int32_t load_case, std::int32_t &count,
                                                      std::int32_t load_cases, std::int32_t version)
 {
-    if (run_context.inline_job)
-        stop_with_error_named("Inline job not possible", "read_compact_prescribed");
+    refuse_inline("read_compact_prescribed");
     count = 0;
     if (version != 2)
         return ReadCompactPrescribedDisplacements(job, version, load_case, count, load_cases);
@@ -299,7 +285,7 @@ std::vector<NodeValueRecord> read_compact_prescribed(const char *job, std::int32
     const std::vector<LoadIndices> li = read_load_indices(job, load_cases, version);
     if (li[load_case].flag[1] == 0)   // no prescribed displacements in this load case
         return {};
-    const std::string path = input_file(job, load_case_key("PRESD", load_case), version);
+    const std::string path = load_case_input_path(job, "PRESD", load_case, version);
     std::FILE *probe = std::fopen(path.c_str(), "rb");
     if (!probe)   // optional in version 2
         return {};
@@ -310,20 +296,18 @@ std::vector<NodeValueRecord> read_compact_prescribed(const char *job, std::int32
 std::vector<NodeValueRecord> read_compact_contforces(const char *job, std::int32_t load_case, std::int32_t &count,
                                                      std::int32_t version)
 {
-    if (run_context.inline_job)
-        stop_with_error_named("Inline job not possible", "read_compact_contforces");
+    refuse_inline("read_compact_contforces");
     if (version == 2)
-        return read_node_values_stream(input_file(job, load_case_key("CONTF", load_case), version), count,
+        return read_node_values_stream(load_case_input_path(job, "CONTF", load_case, version), count,
                                        "read_compact_contforces");
     return ReadCompactContforces(job, version, load_case, count);
 }
 
 void read_centrifugal(const char *job, std::int32_t load_case, double values[6], std::int32_t version)
 {
-    if (run_context.inline_job)
-        stop_with_error_named("Inline job not possible", "read_centrifugal");
+    refuse_inline("read_centrifugal");
     if (version == 2) {
-        StreamReader file(input_file(job, load_case_key("CF", load_case), version), "read_centrifugal");
+        StreamReader file(load_case_input_path(job, "CF", load_case, version), "read_centrifugal");
         file.float64s(values, 6);
         file.close();
         return;
@@ -342,7 +326,7 @@ void read_selfweight(const char *job, std::int32_t load_case, std::int32_t dimen
         return;
     }
     if (version == 2) {
-        StreamReader file(input_file(job, load_case_key("SW", load_case), version), "read_selfweight");
+        StreamReader file(load_case_input_path(job, "SW", load_case, version), "read_selfweight");
         file.float64s(values, components);
         file.close();
         return;
@@ -353,10 +337,9 @@ void read_selfweight(const char *job, std::int32_t load_case, std::int32_t dimen
 std::vector<FaceLoadRecord> read_pressure(const char *job, std::int32_t load_case, std::int32_t &count,
                                           std::int32_t version)
 {
-    if (run_context.inline_job)
-        stop_with_error_named("Inline job not possible", "read_pressure");
+    refuse_inline("read_pressure");
     if (version == 2)
-        return read_face_stream(input_file(job, load_case_key("P", load_case), version), true, count,
+        return read_face_stream(load_case_input_path(job, "P", load_case, version), true, count,
                                 "read_pressure");
     return ReadPressure(job, version, load_case, count);
 }
@@ -385,7 +368,7 @@ std::vector<FaceLoadRecord> read_lineloads(const char *job, std::int32_t load_ca
         return list;
     }
     if (version == 2)
-        return read_face_stream(input_file(job, load_case_key("LINE", load_case), version), false, count,
+        return read_face_stream(load_case_input_path(job, "LINE", load_case, version), false, count,
                                 "read_lineloads");
     return ReadLineloads(job, version, load_case, count);
 }
@@ -396,17 +379,8 @@ std::vector<double> read_renum_thermloads(const std::vector<std::int32_t> &table
 {
     if (version != 2)
         return ReadRenumThermloads(job, version, load_case, n, short_file, table);
-    StreamReader file(input_file(job, load_case_key("TEMP", load_case), version), "read_renum_thermloads");
-    const std::int32_t m = file.int32();
-    file.require(m, 8);
-    const std::int32_t taken = std::min(m, n);
-    std::vector<double> values(static_cast<std::size_t>(taken > 0 ? taken : 0) + 1, 0.0);
-    file.float64s(values.data() + 1, taken);
-    file.close();
-    short_file = m < n ? 1 : 0;
-    std::vector<double> out(static_cast<std::size_t>(n > 0 ? n : 0) + 1, 0.0);
-    place_temperatures(values, n, table, out, "read_renum_thermloads");
-    return out;
+    StreamReader file(load_case_input_path(job, "TEMP", load_case, version), "read_renum_thermloads");
+    return read_temperatures(file, n, table, short_file, "read_renum_thermloads");
 }
 
 std::int32_t WriteNodeforces(const char *job, std::int32_t version, std::int32_t load_case, std::int32_t n,
@@ -423,7 +397,7 @@ std::int32_t WriteNodeforces(const char *job, std::int32_t version, std::int32_t
         }
     }
     // -- the file --
-    HeadedWriter file(input_file(job, load_case_key("F", load_case), version), version, content_type::F,
+    HeadedWriter file(load_case_input_path(job, "F", load_case, version), version, content_type::F,
                       "WriteNodeforces");
     file.int32(count);
     file.int32(highest);
@@ -481,24 +455,18 @@ std::vector<SuppressionRecord> ReadCompactSuppressions(const char *job, std::int
     if (highest <= 0)
         file.fail("Unexpected maxnode error in file '%s'");
     file.require(count, 4 + 6);
-    std::vector<SuppressionRecord> list(static_cast<std::size_t>(count > 0 ? count : 0) + 1, SuppressionRecord{});
-    for (std::int32_t i = 1; i <= count; ++i) {
-        list[i].node = file.int32();
-        if (list[i].node > highest || !node_in_model(list[i].node))   // rule: nodes 1..highest and 1..GLV[1]
-            file.fail("Unexpected node error in file '%s'");
+    return read_node_records<SuppressionRecord>(file, count, highest, [](HeadedReader &in, SuppressionRecord &r) {
         unsigned char flags[6];
-        file.bytes(flags, 6);
+        in.bytes(flags, 6);
         for (int f = 0; f < 6; ++f)
-            list[i].flag[f] = flags[f] != 0 ? 1 : 0;
-    }
-    file.close();
-    return list;
+            r.flag[f] = flags[f] != 0 ? 1 : 0;
+    });
 }
 
 std::vector<NodeValueRecord> ReadCompactNodeforces(const char *job, std::int32_t version, std::int32_t load_case,
                                                    std::int32_t &count)
 {
-    return read_node_values_headed(input_file(job, load_case_key("F", load_case), version), content_type::F, true,
+    return read_node_values_headed(load_case_input_path(job, "F", load_case, version), content_type::F, true,
                                    count, "ReadCompactNodeforces");
 }
 
@@ -512,20 +480,20 @@ std::vector<NodeValueRecord> ReadCompactPrescribedDisplacements(const char *job,
     const std::vector<LoadIndices> li = ReadLoadIndices(job, version, load_cases);
     if (li[load_case].flag[1] == 0)   // no prescribed displacements in this load case
         return {};
-    return read_node_values_headed(input_file(job, load_case_key("PRESD", load_case), version), content_type::PRESD,
+    return read_node_values_headed(load_case_input_path(job, "PRESD", load_case, version), content_type::PRESD,
                                    false, count, "ReadCompactPrescribedDisplacements");
 }
 
 std::vector<NodeValueRecord> ReadCompactContforces(const char *job, std::int32_t version, std::int32_t load_case,
                                                    std::int32_t &count)
 {
-    return read_node_values_headed(input_file(job, load_case_key("CONTF", load_case), version), content_type::CONTF,
+    return read_node_values_headed(load_case_input_path(job, "CONTF", load_case, version), content_type::CONTF,
                                    false, count, "ReadCompactContforces");
 }
 
 void ReadCentrifugal(const char *job, std::int32_t version, std::int32_t load_case, double values[6])
 {
-    HeadedReader file(input_file(job, load_case_key("CF", load_case), version), content_type::CF,
+    HeadedReader file(load_case_input_path(job, "CF", load_case, version), content_type::CF,
                       "ReadCentrifugal");
     file.float64s(values, 6);
     file.close();
@@ -534,7 +502,7 @@ void ReadCentrifugal(const char *job, std::int32_t version, std::int32_t load_ca
 void ReadSelfweight(const char *job, std::int32_t version, std::int32_t load_case, std::int32_t dimension,
                     double values[3])
 {
-    HeadedReader file(input_file(job, load_case_key("SW", load_case), version), content_type::SW,
+    HeadedReader file(load_case_input_path(job, "SW", load_case, version), content_type::SW,
                       "ReadSelfweight");
     if (file.int32() != dimension)   // rule: written for the job's dimension
         file.fail("Wrong dimension value in file '%s'");
@@ -545,30 +513,21 @@ void ReadSelfweight(const char *job, std::int32_t version, std::int32_t load_cas
 std::vector<FaceLoadRecord> ReadPressure(const char *job, std::int32_t version, std::int32_t load_case,
                                          std::int32_t &count)
 {
-    return read_face_headed(input_file(job, load_case_key("P", load_case), version), content_type::P, true, count,
+    return read_face_headed(load_case_input_path(job, "P", load_case, version), content_type::P, true, count,
                             "ReadPressure");
 }
 
 std::vector<FaceLoadRecord> ReadLineloads(const char *job, std::int32_t version, std::int32_t load_case,
                                           std::int32_t &count)
 {
-    return read_face_headed(input_file(job, load_case_key("LINE", load_case), version), content_type::LINE, false,
+    return read_face_headed(load_case_input_path(job, "LINE", load_case, version), content_type::LINE, false,
                             count, "ReadLineloads");
 }
 
 std::vector<double> ReadRenumThermloads(const char *job, std::int32_t version, std::int32_t load_case, std::int32_t n,
                                         std::int32_t &short_file, const std::vector<std::int32_t> &table)
 {
-    HeadedReader file(input_file(job, load_case_key("TEMP", load_case), version), content_type::TEMP,
+    HeadedReader file(load_case_input_path(job, "TEMP", load_case, version), content_type::TEMP,
                       "ReadRenumThermloads");
-    const std::int32_t m = file.int32();
-    file.require(m, 8);
-    const std::int32_t taken = std::min(m, n);
-    std::vector<double> values(static_cast<std::size_t>(taken > 0 ? taken : 0) + 1, 0.0);
-    file.float64s(values.data() + 1, taken);
-    file.close();
-    short_file = m < n ? 1 : 0;
-    std::vector<double> out(static_cast<std::size_t>(n > 0 ? n : 0) + 1, 0.0);
-    place_temperatures(values, n, table, out, "ReadRenumThermloads");
-    return out;
+    return read_temperatures(file, n, table, short_file, "ReadRenumThermloads");
 }

@@ -36,6 +36,36 @@ std::string model_input_path(const char *job, const char *key, std::int32_t vers
     return path;
 }
 
+std::string load_case_input_path(const char *job, const char *base, std::int32_t load_case, std::int32_t version)
+{
+    const std::string key = base + std::to_string(load_case);
+    return model_input_path(job, key.c_str(), version);
+}
+
+bool node_in_model(std::int64_t node)
+{
+    return node >= 1 && node <= run_context.glv[1];
+}
+
+void refuse_inline(const char *routine)
+{
+    if (run_context.inline_job)
+        stop_with_error_named("Inline job not possible", routine);
+}
+
+// A counted string of either reader: int32 length, then the characters; a
+// length below 0 or above max_length is a read error.
+template <class Reader>
+static std::string read_counted_string(Reader &file, std::int32_t max_length)
+{
+    const std::int32_t n = file.int32();
+    if (n < 0 || n > max_length)   // rule: the stored length must fit the field
+        file.fail("Error reading file '%s'");
+    std::string text(static_cast<std::size_t>(n), '\0');
+    file.bytes(text.data(), n);
+    return text;
+}
+
 // ---------------------------------------------------------------- headed reader
 
 HeadedReader::HeadedReader(const std::string &path, std::int32_t content_type, const char *routine)
@@ -139,12 +169,7 @@ void HeadedReader::int32s(std::int32_t *out, std::int64_t n)
 
 std::string HeadedReader::counted_string(std::int32_t max_length)
 {
-    const std::int32_t n = int32();
-    if (n < 0 || n > max_length)   // rule: the stored length must fit the field
-        fail("Error reading file '%s'");
-    std::string text(static_cast<std::size_t>(n), '\0');
-    bytes(text.data(), n);
-    return text;
+    return read_counted_string(*this, max_length);
 }
 
 void HeadedReader::require(std::int64_t count, std::int64_t record_bytes)
@@ -238,12 +263,7 @@ void StreamReader::float64s(double *out, std::int64_t n)
 
 std::string StreamReader::counted_string(std::int32_t max_length)
 {
-    const std::int32_t n = int32();
-    if (n < 0 || n > max_length)   // rule: the stored length must fit the field
-        fail("Error reading file '%s'");
-    std::string text(static_cast<std::size_t>(n), '\0');
-    bytes(text.data(), n);
-    return text;
+    return read_counted_string(*this, max_length);
 }
 
 void StreamReader::require(std::int64_t count, std::int64_t record_bytes)

@@ -22,6 +22,17 @@
 // Path of a file key in the "input" folder of the job.
 std::string model_input_path(const char *job, const char *key, std::int32_t version);
 
+// Path of the file of one load case: key base followed by the load case
+// number ("F3", "TPRESD12").
+std::string load_case_input_path(const char *job, const char *base, std::int32_t load_case, std::int32_t version);
+
+// A node number the assembly can index: 1..GLV[1].
+bool node_in_model(std::int64_t node);
+
+// Stops with "Inline job not possible" named after routine when the run is
+// an inline job: for the readers that have no inline form.
+void refuse_inline(const char *routine);
+
 // Reader of a version-3 headed file: opens it, checks the header against the
 // run's data version and content_type, then hands out the body.
 class HeadedReader {
@@ -133,3 +144,34 @@ private:
     std::string path_;
     const char *routine_;
 };
+
+// Node number of a node record: uint16 in a version-2 stream, int32 after a
+// header.
+inline std::int32_t read_node_number(StreamReader &file)
+{
+    return file.uint16();
+}
+
+inline std::int32_t read_node_number(HeadedReader &file)
+{
+    return file.int32();
+}
+
+// read_node_records: n records (n already checked with require) of a node
+// number (read_node_number) followed by what read_values(file, record)
+// reads, into [1..n] of a list of n + 1; then closes the file.  A node above
+// highest (a stream file passes INT32_MAX) or outside 1..GLV[1] stops with
+// "Unexpected node error in file '%s'".
+template <class Record, class Reader, class ReadValues>
+std::vector<Record> read_node_records(Reader &file, std::int32_t n, std::int32_t highest, ReadValues read_values)
+{
+    std::vector<Record> list(static_cast<std::size_t>(n) + 1, Record{});
+    for (std::int32_t i = 1; i <= n; ++i) {
+        list[i].node = read_node_number(file);
+        if (list[i].node > highest || !node_in_model(list[i].node))   // rule: nodes 1..highest and 1..GLV[1]
+            file.fail("Unexpected node error in file '%s'");
+        read_values(file, list[i]);
+    }
+    file.close();
+    return list;
+}

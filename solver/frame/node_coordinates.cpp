@@ -108,11 +108,6 @@ std::vector<double> renumber(const std::vector<double> &input_order, std::int32_
     return out;
 }
 
-std::string input_file(const char *job, const char *key, std::int32_t version)
-{
-    return model_input_path(job, key, version);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- front ends
@@ -128,7 +123,7 @@ std::vector<NodeTriple> read_orig_coor_vector(std::int32_t n, std::int32_t dim, 
         return triples;
     }
     if (version == 2) {
-        const std::vector<double> flat = read_stream_block(input_file(job, "CR", version), n, dim,
+        const std::vector<double> flat = read_stream_block(model_input_path(job, "CR", version), n, dim,
                                                            "read_orig_coor_vector");
         for (std::int32_t k = 1; k <= n; ++k)
             for (std::int32_t c = 0; c < dim; ++c)
@@ -149,7 +144,7 @@ std::vector<double> read_orig_coors(std::int32_t n, std::int32_t dim, const char
         return out;
     }
     if (version == 2)
-        return read_stream_block(input_file(job, "CR", version), n, dim, "read_orig_coors");
+        return read_stream_block(model_input_path(job, "CR", version), n, dim, "read_orig_coors");
     return ReadOrigCoors(job, version, dim, n);
 }
 
@@ -166,7 +161,7 @@ std::vector<double> read_renum_coors(const std::vector<std::int32_t> &table, std
         return renumber(input_order, n, dim, table, "read_renum_coors");
     }
     if (version == 2)
-        return renumber(read_stream_block(input_file(job, "CR", version), n, dim, "read_renum_coors"), n, dim, table,
+        return renumber(read_stream_block(model_input_path(job, "CR", version), n, dim, "read_renum_coors"), n, dim, table,
                         "read_renum_coors");
     return ReadRenumCoors(job, version, dim, n, table);
 }
@@ -258,7 +253,7 @@ std::vector<std::int32_t> read_renumbered_nodes(const char *job, std::int32_t n,
         return table;
     }
     if (version == 2) {
-        const std::string path = input_file(job, "REM", version);
+        const std::string path = model_input_path(job, "REM", version);
         std::FILE *stream = std::fopen(path.c_str(), "rb");
         if (!stream)   // no stored table: the identity
             return table;
@@ -294,7 +289,7 @@ void write_renumbered_nodes(const char *job, const std::vector<std::int32_t> &ta
 std::vector<NodeTriple> ReadOrigCoorVector(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n)
 {
     const std::vector<double> flat =
-        read_headed_coordinates(input_file(job, "CR", version), dim, n, "ReadOrigCoorVector", true);
+        read_headed_coordinates(model_input_path(job, "CR", version), dim, n, "ReadOrigCoorVector", true);
     std::vector<NodeTriple> triples(static_cast<std::size_t>(n > 0 ? n : 0) + 1, NodeTriple{0.0, 0.0, 0.0});
     for (std::int32_t k = 1; k <= n; ++k)
         for (std::int32_t c = 0; c < dim; ++c)
@@ -304,13 +299,13 @@ std::vector<NodeTriple> ReadOrigCoorVector(const char *job, std::int32_t version
 
 std::vector<double> ReadOrigCoors(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n)
 {
-    return read_headed_coordinates(input_file(job, "CR", version), dim, n, "ReadOrigCoors", false);
+    return read_headed_coordinates(model_input_path(job, "CR", version), dim, n, "ReadOrigCoors", false);
 }
 
 std::vector<double> ReadRenumCoors(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n,
                                    const std::vector<std::int32_t> &table)
 {
-    return renumber(read_headed_coordinates(input_file(job, "CR", version), dim, n, "ReadRenumCoors", false), n, dim,
+    return renumber(read_headed_coordinates(model_input_path(job, "CR", version), dim, n, "ReadRenumCoors", false), n, dim,
                     table, "ReadRenumCoors");
 }
 
@@ -324,7 +319,7 @@ std::vector<double> ReadRenumCoorsEx(const char *job, std::int32_t version, std:
     case 21:
     case 41:
     case 51:
-        path = input_file(job, "CR", version);
+        path = model_input_path(job, "CR", version);
         break;
     case 31:
         make_linbresult_filename(path, job, load_case, "COORT", version);
@@ -361,7 +356,7 @@ int WriteOrigCoorVectorEx(const char *job, std::int32_t version, std::int32_t di
 std::vector<std::int32_t> ReadRenumberedNodes(const char *job, std::int32_t version, std::int32_t n)
 {
     std::vector<std::int32_t> table(static_cast<std::size_t>(n > 0 ? n : 0) + 1, 0);
-    const std::string path = input_file(job, "REM", version);
+    const std::string path = model_input_path(job, "REM", version);
     if (TestOpenFile(path) != 0) {   // no stored table: the identity
         for (std::int32_t k = 1; k <= n; ++k)
             table[k] = k;
@@ -378,7 +373,7 @@ std::vector<std::int32_t> ReadRenumberedNodes(const char *job, std::int32_t vers
 
 int WriteRenumberedNodes(const char *job, std::int32_t version, std::int32_t n, const std::vector<std::int32_t> &table)
 {
-    HeadedWriter file(input_file(job, "REM", version), version, content_type::REM, "WriteRenumberedNodes");
+    HeadedWriter file(model_input_path(job, "REM", version), version, content_type::REM, "WriteRenumberedNodes");
     file.int32(n);
     for (std::int32_t k = 1; k <= n; ++k)
         file.int32(table[k]);

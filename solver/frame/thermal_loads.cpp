@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <string>
 
 #include "common/file_layer.h"
@@ -27,38 +28,28 @@ namespace {
 
 constexpr double kNoValue = 1e20;
 
-std::string input_file(const char *job, const char *base, std::int32_t load_case, std::int32_t version)
-{
-    const std::string key = base + std::to_string(load_case);
-    return model_input_path(job, key.c_str(), version);
-}
-
-bool node_in_model(std::int64_t node)
-{
-    return node >= 1 && node <= run_context.glv[1];
-}
-
-void refuse_inline(const char *routine)
-{
-    if (run_context.inline_job)
-        stop_with_error_named("Inline job not possible", routine);
-}
-
 // -- one-value node records (TPRESD, NFLUX) --
+
+// The value of a one-value record, and the four of a nodal mass record.
+template <class Reader>
+void read_scalar(Reader &file, NodeScalarRecord &r)
+{
+    r.value = file.float64();
+}
+
+template <class Reader>
+void read_mass(Reader &file, NodalMassRecord &r)
+{
+    r.mass = file.float64();
+    file.float64s(r.inertia, 3);
+}
 
 std::vector<NodeScalarRecord> read_scalar_stream(const std::string &path, std::int32_t &count, const char *routine)
 {
     StreamReader file(path, routine);
     const std::int32_t n = file.int32();
     file.require(n, 2 + 8);
-    std::vector<NodeScalarRecord> list(static_cast<std::size_t>(n) + 1, NodeScalarRecord{});
-    for (std::int32_t i = 1; i <= n; ++i) {
-        list[i].node = file.uint16();
-        if (!node_in_model(list[i].node))   // rule: nodes 1..GLV[1]
-            file.fail("Unexpected node error in file '%s'");
-        list[i].value = file.float64();
-    }
-    file.close();
+    std::vector<NodeScalarRecord> list = read_node_records<NodeScalarRecord>(file, n, INT32_MAX, read_scalar<StreamReader>);
     count = n;
     return list;
 }
@@ -72,14 +63,7 @@ std::vector<NodeScalarRecord> read_scalar_headed(const std::string &path, std::i
     if (highest <= 0)
         file.fail("Unexpected maxnode error in file '%s'");
     file.require(n, 4 + 8);
-    std::vector<NodeScalarRecord> list(static_cast<std::size_t>(n) + 1, NodeScalarRecord{});
-    for (std::int32_t i = 1; i <= n; ++i) {
-        list[i].node = file.int32();
-        if (list[i].node > highest || !node_in_model(list[i].node))   // rule: nodes 1..highest and 1..GLV[1]
-            file.fail("Unexpected node error in file '%s'");
-        list[i].value = file.float64();
-    }
-    file.close();
+    std::vector<NodeScalarRecord> list = read_node_records<NodeScalarRecord>(file, n, highest, read_scalar<HeadedReader>);
     count = n;
     return list;
 }
@@ -173,15 +157,7 @@ std::vector<NodalMassRecord> read_compact_nodalmass(const char *job, std::int32_
     StreamReader file(model_input_path(job, "NMASS", version), "read_compact_nodalmass");
     const std::int32_t n = file.int32();
     file.require(n, 2 + 32);
-    std::vector<NodalMassRecord> list(static_cast<std::size_t>(n) + 1, NodalMassRecord{});
-    for (std::int32_t i = 1; i <= n; ++i) {
-        list[i].node = file.uint16();
-        if (!node_in_model(list[i].node))   // rule: nodes 1..GLV[1]
-            file.fail("Unexpected node error in file '%s'");
-        list[i].mass = file.float64();
-        file.float64s(list[i].inertia, 3);
-    }
-    file.close();
+    std::vector<NodalMassRecord> list = read_node_records<NodalMassRecord>(file, n, INT32_MAX, read_mass<StreamReader>);
     count = n;
     return list;
 }
@@ -192,7 +168,7 @@ std::vector<NodeScalarRecord> read_compact_prescribed_temps(const char *job, std
     refuse_inline("read_compact_prescribed_temps");
     if (version != 2)
         return ReadCompactPrescribedTemps(job, version, load_case, count);
-    return read_scalar_stream(input_file(job, "TPRESD", load_case, version), count, "read_compact_prescribed_temps");
+    return read_scalar_stream(load_case_input_path(job, "TPRESD", load_case, version), count, "read_compact_prescribed_temps");
 }
 
 std::vector<double> read_fluid_temps(const char *job, std::int32_t load_case, std::int32_t &h, std::int32_t version)
@@ -202,7 +178,7 @@ std::vector<double> read_fluid_temps(const char *job, std::int32_t load_case, st
         return ReadFluidTemps(job, version, load_case, h);
     std::int32_t highest = 0;
     const std::vector<NodeScalarRecord> list =
-        read_fluid_records(input_file(job, "TFLUID", load_case, version), version, highest, "read_fluid_temps");
+        read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version), version, highest, "read_fluid_temps");
     std::vector<double> out(static_cast<std::size_t>(highest) + 1, kNoValue);
     for (std::size_t i = 1; i < list.size(); ++i) {
         if (out[list[i].node] < 1e19)   // rule: one value per node
@@ -219,7 +195,7 @@ std::vector<NodeScalarRecord> read_compact_nodal_flux(const char *job, std::int3
     refuse_inline("read_compact_nodal_flux");
     if (version != 2)
         return ReadCompactNodalFlux(job, version, load_case, count);
-    return read_scalar_stream(input_file(job, "NFLUX", load_case, version), count, "read_compact_nodal_flux");
+    return read_scalar_stream(load_case_input_path(job, "NFLUX", load_case, version), count, "read_compact_nodal_flux");
 }
 
 std::vector<double> read_renum_fluid_temps(const std::vector<std::int32_t> &table, std::int32_t n, const char *job,
@@ -228,7 +204,7 @@ std::vector<double> read_renum_fluid_temps(const std::vector<std::int32_t> &tabl
     if (version != 2)
         return ReadRenumFluidTemps(job, version, load_case, n, table);
     std::int32_t highest = 0;
-    const std::vector<NodeScalarRecord> list = read_fluid_records(input_file(job, "TFLUID", load_case, version),
+    const std::vector<NodeScalarRecord> list = read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version),
                                                                   version, highest, "read_renum_fluid_temps");
     return place_fluid_temps(list, n, table, "read_renum_fluid_temps");
 }
@@ -254,15 +230,7 @@ std::vector<NodalMassRecord> ReadCompactNodalMass(const char *job, std::int32_t 
     const std::int32_t n = file.int32();
     const std::int32_t highest = file.int32();   // not required to be positive: an empty file has 0
     file.require(n, 4 + 32);
-    std::vector<NodalMassRecord> list(static_cast<std::size_t>(n) + 1, NodalMassRecord{});
-    for (std::int32_t i = 1; i <= n; ++i) {
-        list[i].node = file.int32();
-        if (list[i].node > highest || !node_in_model(list[i].node))   // rule: nodes 1..highest and 1..GLV[1]
-            file.fail("Unexpected node error in file '%s'");
-        list[i].mass = file.float64();
-        file.float64s(list[i].inertia, 3);
-    }
-    file.close();
+    std::vector<NodalMassRecord> list = read_node_records<NodalMassRecord>(file, n, highest, read_mass<HeadedReader>);
     count = n;
     return list;
 }
@@ -270,7 +238,7 @@ std::vector<NodalMassRecord> ReadCompactNodalMass(const char *job, std::int32_t 
 std::vector<NodeScalarRecord> ReadCompactPrescribedTemps(const char *job, std::int32_t version, std::int32_t load_case,
                                                          std::int32_t &count)
 {
-    return read_scalar_headed(input_file(job, "TPRESD", load_case, version), content_type::TPRESD, count,
+    return read_scalar_headed(load_case_input_path(job, "TPRESD", load_case, version), content_type::TPRESD, count,
                               "ReadCompactPrescribedTemps");
 }
 
@@ -278,7 +246,7 @@ std::vector<double> ReadFluidTemps(const char *job, std::int32_t version, std::i
 {
     std::int32_t highest = 0;
     const std::vector<NodeScalarRecord> list =
-        read_fluid_records(input_file(job, "TFLUID", load_case, version), version, highest, "ReadFluidTemps");
+        read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version), version, highest, "ReadFluidTemps");
     std::vector<double> out(static_cast<std::size_t>(highest) + 1, kNoValue);
     for (std::size_t i = 1; i < list.size(); ++i)
         out[list[i].node] = list[i].value;   // a later record for the same node overwrites
@@ -289,7 +257,7 @@ std::vector<double> ReadFluidTemps(const char *job, std::int32_t version, std::i
 std::vector<NodeScalarRecord> ReadCompactNodalFlux(const char *job, std::int32_t version, std::int32_t load_case,
                                                    std::int32_t &count)
 {
-    return read_scalar_headed(input_file(job, "NFLUX", load_case, version), content_type::NFLUX, count,
+    return read_scalar_headed(load_case_input_path(job, "NFLUX", load_case, version), content_type::NFLUX, count,
                               "ReadCompactNodalFlux");
 }
 
@@ -298,6 +266,6 @@ std::vector<double> ReadRenumFluidTemps(const char *job, std::int32_t version, s
 {
     std::int32_t highest = 0;
     const std::vector<NodeScalarRecord> list =
-        read_fluid_records(input_file(job, "TFLUID", load_case, version), version, highest, "ReadRenumFluidTemps");
+        read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version), version, highest, "ReadRenumFluidTemps");
     return place_fluid_temps(list, n, table, "ReadRenumFluidTemps");
 }
