@@ -268,22 +268,24 @@ int check_import_header(const char *kind, const char *block, std::int64_t used, 
         stop_with_error_named("unexpected error 1", "check_import_header");
     const char *d = row->description;
     get_next_text_line(block, used, cursor, offset, 0, 0);
+    // The next header line into line; a missing one is the short-header message.
+    Line line;
+    auto next_header_line = [&]() {
+        line.reset(get_next_text_line(block, used, cursor, offset, 0, 1));
+        if (!line)
+            message = format_text("wrong header in %s-File", d);
+        return static_cast<bool>(line);
+    };
     // -- line 1: the kind's keyword --
-    Line line(get_next_text_line(block, used, cursor, offset, 0, 1));
-    if (!line) {
-        message = format_text("wrong header in %s-File", d);
+    if (!next_header_line())
         return -1;
-    }
     if (normalised(line.get()) != row->header) {
         message = format_text("wrong header line 1 (%s) in %s-File", line.get(), d);
         return -1;
     }
     // -- line 2: the version --
-    line.reset(get_next_text_line(block, used, cursor, offset, 0, 1));
-    if (!line) {
-        message = format_text("wrong header in %s-File", d);
+    if (!next_header_line())
         return -1;
-    }
     std::string version = normalised(line.get());
     if (row->kind == Kind::COOR && version == "VERSION=1") {
         *style = 0;   // a version-1 coordinate file has no style line
@@ -295,11 +297,8 @@ int check_import_header(const char *kind, const char *block, std::int64_t used, 
         return -1;
     }
     // -- line 3: the style --
-    line.reset(get_next_text_line(block, used, cursor, offset, 0, 1));
-    if (!line) {
-        message = format_text("wrong header in %s-File", d);
+    if (!next_header_line())
         return -1;
-    }
     std::string s = normalised(line.get());
     if (s == "EXCELSTYLE=1") {
         *style = 1;
