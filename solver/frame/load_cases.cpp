@@ -87,6 +87,23 @@ void read_face_record(Reader &file, FaceLoadRecord &r, bool pressure)
     file.float64s(r.value, slots);
 }
 
+// The body of a face load file of either version: int32 count n (checked
+// against the smallest record of record_bytes), then n records; closes the
+// file and sets count = n.
+template <class Reader>
+std::vector<FaceLoadRecord> read_face_records(Reader &file, std::int64_t record_bytes, bool pressure,
+                                              std::int32_t &count)
+{
+    const std::int32_t n = file.int32();
+    file.require(n, record_bytes);
+    std::vector<FaceLoadRecord> list(static_cast<std::size_t>(n) + 1, FaceLoadRecord{});
+    for (std::int32_t i = 1; i <= n; ++i)
+        read_face_record(file, list[i], pressure);
+    file.close();
+    count = n;
+    return list;
+}
+
 // A version-2 face load file; missing means no loads.
 std::vector<FaceLoadRecord> read_face_stream(const std::string &path, bool pressure, std::int32_t &count,
                                              const char *routine)
@@ -96,28 +113,14 @@ std::vector<FaceLoadRecord> read_face_stream(const std::string &path, bool press
     if (!stream)
         return {};
     StreamReader file(stream, path, routine);
-    const std::int32_t n = file.int32();
-    file.require(n, 4 + 4 + 4 * 2 + 4 * 8);
-    std::vector<FaceLoadRecord> list(static_cast<std::size_t>(n) + 1, FaceLoadRecord{});
-    for (std::int32_t i = 1; i <= n; ++i)
-        read_face_record(file, list[i], pressure);
-    file.close();
-    count = n;
-    return list;
+    return read_face_records(file, 4 + 4 + 4 * 2 + 4 * 8, pressure, count);
 }
 
 std::vector<FaceLoadRecord> read_face_headed(const std::string &path, std::int32_t content, bool pressure,
                                              std::int32_t &count, const char *routine)
 {
     HeadedReader file(path, content, routine);
-    const std::int32_t n = file.int32();
-    file.require(n, 4 + 4 + 4 * 4 + 4 * 8);
-    std::vector<FaceLoadRecord> list(static_cast<std::size_t>(n) + 1, FaceLoadRecord{});
-    for (std::int32_t i = 1; i <= n; ++i)
-        read_face_record(file, list[i], pressure);
-    file.close();
-    count = n;
-    return list;
+    return read_face_records(file, 4 + 4 + 4 * 4 + 4 * 8, pressure, count);
 }
 
 // Places values 1..min(n, m) of TEMP at the internal numbers of their nodes.
@@ -127,15 +130,9 @@ void place_temperatures(const std::vector<double> &values, std::int32_t n, const
     assert(static_cast<std::int64_t>(table.size()) > n);   // callers pass a table of n + 1 entries
     const std::int64_t m = static_cast<std::int64_t>(values.size()) - 1;
     for (std::int32_t k = 1; k <= n && k <= m; ++k) {
-        const std::int32_t at = table[k];
+        const std::int32_t at = internal_node_number(table, k, n, routine);
         if (at <= 0)   // node outside the model
             continue;
-        if (at > n) {   // rule: internal numbers stay within 1..n
-            char text[160];
-            std::snprintf(text, sizeof text, "internal number %d of node %d above the highest node number %d", at,
-                          k, n);
-            stop_with_error_named(text, routine);
-        }
         out[at] = values[k];
     }
 }

@@ -47,6 +47,19 @@ bool node_in_model(std::int64_t node)
     return node >= 1 && node <= run_context.glv[1];
 }
 
+std::int32_t internal_node_number(const std::vector<std::int32_t> &table, std::int32_t node, std::int32_t n,
+                                  const char *routine)
+{
+    const std::int32_t at = table[node];
+    if (at > n) {   // rule: internal numbers stay within 1..n
+        char text[160];
+        std::snprintf(text, sizeof text, "internal number %d of node %d above the highest node number %d", at, node,
+                      n);
+        stop_with_error_named(text, routine);
+    }
+    return at;
+}
+
 void refuse_inline(const char *routine)
 {
     if (run_context.inline_job)

@@ -29,6 +29,13 @@ std::string load_case_input_path(const char *job, const char *base, std::int32_t
 // A node number the assembly can index: 1..GLV[1].
 bool node_in_model(std::int64_t node);
 
+// internal_node_number: table[node], the internal number of input node
+// node (1..n); 0 or below means the node is not in the model.  One above n
+// stops the run with "internal number %d of node %d above the highest node
+// number %d" named after routine.
+std::int32_t internal_node_number(const std::vector<std::int32_t> &table, std::int32_t node, std::int32_t n,
+                                  const char *routine);
+
 // Stops with "Inline job not possible" named after routine when the run is
 // an inline job: for the readers that have no inline form.
 void refuse_inline(const char *routine);

@@ -45,15 +45,9 @@ void place_by_table(const double *src, std::int32_t n, std::int32_t width, const
 {
     assert(static_cast<std::int64_t>(table.size()) > n);   // callers pass a table of n + 1 entries
     for (std::int32_t k = 1; k <= n; ++k) {
-        const std::int32_t m = table[k];
+        const std::int32_t m = internal_node_number(table, k, n, routine);
         if (m <= 0)   // node outside the model
             continue;
-        if (m > n) {   // rule: internal numbers stay within 1..n
-            char text[160];
-            std::snprintf(text, sizeof text, "internal number %d of node %d above the highest node number %d",
-                          m, k, n);
-            stop_with_error_named(text, routine);
-        }
         std::memcpy(&out[static_cast<std::size_t>(m - 1) * width + 1], &src[static_cast<std::size_t>(k - 1) * width],
                     sizeof(double) * static_cast<std::size_t>(width));
     }

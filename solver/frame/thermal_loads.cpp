@@ -118,15 +118,9 @@ std::vector<double> place_fluid_temps(const std::vector<NodeScalarRecord> &list,
         const std::int32_t node = list[i].node;
         if (node > n)
             continue;
-        const std::int32_t at = table[node];
+        const std::int32_t at = internal_node_number(table, node, n, routine);
         if (at <= 0)
             continue;
-        if (at > n) {   // rule: internal numbers stay within 1..n
-            char text[160];
-            std::snprintf(text, sizeof text, "internal number %d of node %d above the highest node number %d", at,
-                          node, n);
-            stop_with_error_named(text, routine);
-        }
         out[at] = list[i].value;
     }
     return out;
