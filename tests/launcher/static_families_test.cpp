@@ -83,8 +83,8 @@ std::string result_path(const std::string &job, const char *key)
     return path;
 }
 
-Outcome run_static(const std::string &job, const StaticJob &j, const std::vector<std::string> &options = {"-a1", "-ns"},
-                   std::int32_t version = 3)
+Outcome run_once(const std::string &job, const StaticJob &j, const std::vector<std::string> &options,
+                 std::int32_t version)
 {
     write_static_job(job, j, version);
     Outcome o;
@@ -93,6 +93,104 @@ Outcome run_static(const std::string &job, const StaticJob &j, const std::vector
         o.u.push_back(compact_slot(result_path(job, "DEFPLOT"), lc));
         o.sup.push_back(compact_slot(result_path(job, "SUP_REAC"), lc));
         o.prd.push_back(compact_slot(result_path(job, "PRD_REAC"), lc));
+    }
+    return o;
+}
+
+// The largest value of a set of node results.
+double largest(const std::vector<NodeValues> &sets)
+{
+    double top = 0.0;
+    for (const auto &set : sets)
+        for (const auto &[node, v] : set)
+            for (float x : v)
+                top = std::max(top, static_cast<double>(std::fabs(x)));
+    return top;
+}
+
+// Both runs report the same nodes with values within tolerance times scale
+// (tolerance 0: bit for bit).
+void expect_same(const std::vector<NodeValues> &a, const std::vector<NodeValues> &b, double tolerance,
+                 double scale, const std::string &what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (std::size_t lc = 0; lc < a.size(); ++lc) {
+        ASSERT_EQ(a[lc].size(), b[lc].size()) << what << " load case " << lc + 1;
+        for (const auto &[node, v] : a[lc]) {
+            auto it = b[lc].find(node);
+            ASSERT_NE(it, b[lc].end()) << what << " node " << node;
+            for (std::size_t d = 0; d < 6; ++d) {
+                if (tolerance == 0.0)
+                    EXPECT_EQ(it->second[d], v[d]) << what << " load case " << lc + 1 << " node " << node << " " << d;
+                else
+                    EXPECT_NEAR(it->second[d], v[d], tolerance * scale)
+                        << what << " load case " << lc + 1 << " node " << node << " " << d;
+            }
+        }
+    }
+}
+
+// A renumbering table: odd input nodes first, then the even ones, all in
+// reverse, so that every neighbourhood of the model changes its order.
+std::vector<std::int32_t> shuffled_numbers(int n)
+{
+    std::vector<std::int32_t> rem(static_cast<std::size_t>(n) + 1, 0);
+    for (int k = 1; k <= n; ++k)
+        rem[static_cast<std::size_t>(k)] = n + 1 - (k % 2 == 1 ? (k + 1) / 2 : (n + 1) / 2 + k / 2);
+    return rem;
+}
+
+// Runs a static job (data version 3, skyline solver, analysis type 1) and
+// the same job in every form that must give the same answer: data version 2
+// (bit for bit), the dense solvers "-s1" and "-s2", analysis type 3, and a
+// renumbered node order in both data versions (to the solvers' rounding).
+Outcome run_static(const std::string &job, const StaticJob &j, const std::vector<std::string> &options = {"-a1", "-ns"},
+                   std::int32_t version = 3)
+{
+    Outcome o = run_once(job, j, options, version);
+    if (o.run.status != 0)
+        return o;
+    auto with = [&options](const std::string &from, const std::string &to) {
+        std::vector<std::string> changed = options;
+        for (auto &option : changed)
+            if (option == from)
+                option = to;
+        if (to.rfind("-s", 0) == 0)
+            changed.push_back(to);
+        return changed;
+    };
+    struct Variant {
+        std::string name;
+        std::vector<std::string> options;
+        std::int32_t version;
+        bool renumbered;
+        double tolerance;
+    };
+    const Variant variants[] = {
+        {"data version 2", options, 2, false, 0.0},
+        {"dense solver -s1", with("", "-s1"), 3, false, 1e-5},
+        {"dense solver -s2", with("", "-s2"), 3, false, 1e-5},
+        {"analysis type 3", with("-a1", "-a3"), 3, false, 1e-5},
+        {"renumbered nodes", options, 3, true, 1e-5},
+        {"renumbered nodes, data version 2", options, 2, true, 1e-5},
+    };
+    // forces are compared on the scale of the largest load or reaction
+    double force_scale = std::max(largest(o.sup), largest(o.prd));
+    for (const auto &[lc, list] : j.model.f)
+        for (std::size_t i = 1; i < list.size(); ++i)
+            for (double x : list[i].value)
+                force_scale = std::max(force_scale, std::fabs(x));
+    const double motion_scale = largest(o.u);
+    int k = 0;
+    for (const Variant &v : variants) {
+        StaticJob changed = j;
+        if (v.renumbered)
+            changed.model.rem = shuffled_numbers(j.model.node_count());
+        const Outcome other = run_once(job + "_v" + std::to_string(++k), changed, v.options, v.version);
+        EXPECT_EQ(other.run.status, 0) << v.name << other.run.out << other.run.err;
+        expect_same(o.u, other.u, v.tolerance, motion_scale, v.name + ", deflections");
+        expect_same(o.sup, other.sup, v.tolerance, force_scale, v.name + ", support reactions");
+        expect_same(o.prd, other.prd, v.tolerance, force_scale, v.name + ", prescribed reactions");
     }
     return o;
 }
