@@ -369,6 +369,10 @@ int get_import_linevals(const char *kind, const char *extra, const char *block, 
         message = format_text("wrong %s%d in line (%s) of %s-File", name, position, text, d);
         return -1;
     };
+    auto text_error = [&] {
+        message = format_text("text too long in line (%s) of %s-File", text, d);
+        return -1;
+    };
     auto integer = [&](int i) { return get_import_integer(fields[i].c_str(), values.nint, values.ints) == 0; };
     auto real = [&](int i) { return get_import_real(fields[i].c_str(), values.nreal, values.reals, style) == 0; };
     // reals of fields [first, first + n) named name1 .. name<n>
@@ -471,10 +475,8 @@ int get_import_linevals(const char *kind, const char *extra, const char *block, 
         if (!first_integer("element"))
             return -1;
         for (int t = 1; t <= 2; ++t)
-            if (add_import_text(fields[t].c_str(), values.ntext, values.texts) != 0) {
-                message = format_text("text too long in line (%s) of %s-File", text, d);
-                return -1;
-            }
+            if (add_import_text(fields[t].c_str(), values.ntext, values.texts) != 0)
+                return text_error();
         for (int n = 1; n <= k - 2; ++n)
             if (!integer(2 + n))
                 return field_error("n", n);
@@ -491,10 +493,8 @@ int get_import_linevals(const char *kind, const char *extra, const char *block, 
         if (nf != n + 3)
             return parts_error();
         if (add_import_text(fields[1].c_str(), values.ntext, values.texts) != 0 ||
-            add_import_text(eltype.c_str(), values.ntext, values.texts) != 0) {
-            message = format_text("text too long in line (%s) of %s-File", text, d);
-            return -1;
-        }
+            add_import_text(eltype.c_str(), values.ntext, values.texts) != 0)
+            return text_error();
         return reals(3, n, "val");
     }
     }
