@@ -100,11 +100,8 @@ TEST_F(ElementGroups, RefusedGroupsAndTables)
         TestModel m;
         m.groups = {c.group};
         const std::int32_t version = use_model(c.mode, m);
-        std::string expected = c.message;
-        if (const auto at = expected.find("%s"); at != std::string::npos)
-            expected.replace(at, 2, input_path("E1"));
         GroupHeader h;
-        EXPECT_EQ(stop_message([&] { read_group(job.c_str(), 1, h, version); }), expected);
+        EXPECT_EQ(stop_message([&] { read_group(job.c_str(), 1, h, version); }), with_input_path(c.message, "E1"));
     }
 }
 
@@ -161,10 +158,7 @@ TEST_F(ElementGroups, DamagedFiles)
         use_model(c.version == 2 ? Mode::v2 : Mode::v3, two_groups());
         if (c.damage)
             c.damage(*this);
-        std::string expected = c.message;
-        if (const auto at = expected.find("%s"); at != std::string::npos)
-            expected.replace(at, 2, input_path(c.key));
-        EXPECT_EQ(stop_message([&] { c.read(job.c_str()); }), expected);
+        EXPECT_EQ(stop_message([&] { c.read(job.c_str()); }), with_input_path(c.message, c.key));
     }
 }
 

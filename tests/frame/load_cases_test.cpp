@@ -318,10 +318,7 @@ TEST_F(LoadCases, DamagedFiles)
         use_model(c.mode, m);
         if (c.damage)
             c.damage(*this);
-        std::string expected = c.message;
-        if (const auto at = expected.find("%s"); at != std::string::npos)
-            expected.replace(at, 2, input_path(c.key));
-        EXPECT_EQ(stop_message([&] { c.read(job.c_str()); }), expected);
+        EXPECT_EQ(stop_message([&] { c.read(job.c_str()); }), with_input_path(c.message, c.key));
     }
 }
 

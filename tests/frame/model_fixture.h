@@ -82,6 +82,15 @@ struct ModelFixture : ::testing::Test {
         make_input_filename(path, job, key, run_context.data_version);
         return path;
     }
+
+    // An expected stop message: its "%s" (if any) replaced by the input
+    // path of key.
+    std::string with_input_path(std::string message, const char *key) const
+    {
+        if (const auto at = message.find("%s"); at != std::string::npos)
+            message.replace(at, 2, input_path(key));
+        return message;
+    }
 };
 
 // The message of the stop that f ends in, or "(no stop)".

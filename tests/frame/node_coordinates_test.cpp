@@ -142,11 +142,7 @@ TEST_F(NodeCoordinates, DamagedFiles)
         use_model(c.version == 2 ? Mode::v2 : Mode::v3, five_nodes(3));
         if (c.damage)
             c.damage(*this);
-        std::string expected = c.message;
-        const auto at = expected.find("%s");
-        if (at != std::string::npos)
-            expected.replace(at, 2, input_path(c.key));
-        EXPECT_EQ(stop_message([&] { c.read(job.c_str()); }), expected);
+        EXPECT_EQ(stop_message([&] { c.read(job.c_str()); }), with_input_path(c.message, c.key));
     }
 }
 

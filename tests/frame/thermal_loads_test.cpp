@@ -156,10 +156,7 @@ TEST_F(ThermalLoads, NodesOutsideTheModel)
         if (c.change)
             c.change(m);
         use_model(c.mode, m);
-        std::string expected = c.message;
-        if (const auto p = expected.find("%s"); p != std::string::npos)
-            expected.replace(p, 2, input_path(c.key));
-        EXPECT_EQ(stop_message([&] { c.read(job.c_str()); }), expected);
+        EXPECT_EQ(stop_message([&] { c.read(job.c_str()); }), with_input_path(c.message, c.key));
     }
     // a version-2 file that announces more records than it holds
     use_model(Mode::v2, thermal_model());
