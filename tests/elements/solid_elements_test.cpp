@@ -97,6 +97,27 @@ void expect_permuted(const packed_element_matrix &Ka, const packed_element_matri
         }
 }
 
+// The 6 axis permutations; with the 8 sign patterns they make the 48
+// symmetries of the reference cube.
+const int kCubeAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+
+// Renumbering by one cube symmetry: entry k is the index j of the reference
+// node ref[j] at the image of ref[k] (axes permuted by ax, axis d reversed
+// where bit d of signs is set).
+std::vector<int> cube_symmetry_image(const std::vector<Point3> &ref, const int ax[3], int signs)
+{
+    std::vector<int> image(ref.size(), 0);
+    for (std::size_t k = 0; k < ref.size(); ++k) {
+        Point3 img;
+        for (int d = 0; d < 3; ++d)
+            img[d] = ((signs >> d) & 1 ? -1.0 : 1.0) * ref[k][ax[d]];
+        for (std::size_t j = 0; j < ref.size(); ++j)
+            if (ref[j] == img)
+                image[k] = static_cast<int>(j);
+    }
+    return image;
+}
+
 }  // namespace
 
 TEST(Tetrahedron, UnitElementWorkedValueAndNodeSwap)
@@ -555,20 +576,14 @@ TEST(HexaDistortion, AngleDoesNotDependOnTheNumbering)
                 p[i][j] += 0.35 * std::sin(1.9 * i + 2.7 * j + 1.3 * shape);
         const double base = angle_of(p);
         ASSERT_GT(base, 0.0);
-        const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-        for (const auto &ax : axes)
+        for (const auto &ax : kCubeAxes)
             for (int signs = 0; signs < 8; ++signs) {
                 // node k of the renumbered element is the old node at the
                 // image of k's reference position
+                const std::vector<int> image = cube_symmetry_image(ref, ax, signs);
                 std::vector<Point3> q(8);
-                for (int k = 0; k < 8; ++k) {
-                    Point3 img;
-                    for (int d = 0; d < 3; ++d)
-                        img[d] = ((signs >> d) & 1 ? -1.0 : 1.0) * ref[k][ax[d]];
-                    for (int j = 0; j < 8; ++j)
-                        if (ref[j] == img)
-                            q[k] = p[j];
-                }
+                for (int k = 0; k < 8; ++k)
+                    q[k] = p[image[k]];
                 EXPECT_NEAR(angle_of(q), base, 1e-9 * base) << "shape " << shape << " axes " << ax[0] << ax[1]
                                                             << ax[2] << " signs " << signs;
             }
@@ -587,22 +602,16 @@ TEST(Hexahedron, CubeSymmetricRenumberingRenumbersTheMatrix)
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 3; ++j)
             p[i][j] += 0.3 * std::sin(1.9 * i + 2.7 * j + 0.5);
-    const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
     for (std::int32_t code : {ET_3DSOL8, ET_3DSOL8T}) {
         const packed_element_matrix Ka = solid_K(code, p, 100.0, 0.3, {0});
-        for (const auto &ax : axes)
+        for (const auto &ax : kCubeAxes)
             for (int signs = 0; signs < 8; ++signs) {
+                const std::vector<int> image = cube_symmetry_image(ref, ax, signs);
                 std::vector<int> perm{0};
                 std::vector<Point3> q(8);
                 for (int k = 0; k < 8; ++k) {
-                    Point3 img;
-                    for (int d = 0; d < 3; ++d)
-                        img[d] = ((signs >> d) & 1 ? -1.0 : 1.0) * ref[k][ax[d]];
-                    for (int j = 0; j < 8; ++j)
-                        if (ref[j] == img) {
-                            q[k] = p[j];
-                            perm.push_back(j + 1);
-                        }
+                    q[k] = p[image[k]];
+                    perm.push_back(image[k] + 1);
                 }
                 expect_permuted(Ka, solid_K(code, q, 100.0, 0.3, {0}), perm, 1e-11 * 100.0);
             }
