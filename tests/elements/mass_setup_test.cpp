@@ -148,6 +148,26 @@ struct MassSetup : ::testing::Test {
         return s;
     }
 
+    // Writes the job's files afresh (an earlier job's removed) in version v.
+    void rewrite_files(const MassJob &mj, std::int32_t version)
+    {
+        std::filesystem::remove_all(job);
+        write_files(mj, version);
+    }
+
+    // Writes mj afresh in version 3 and returns the message setup_mass
+    // stops with, or "(no stop)".
+    std::string setup_stop(const MassJob &mj)
+    {
+        rewrite_files(mj, 3);
+        try {
+            setup_mass(job.c_str());
+        } catch (const SolverStop &s) {
+            return s.message;
+        }
+        return "(no stop)";
+    }
+
     // Writes the job's files in version 2 or 3 and the free list.
     void write_files(const MassJob &mj, std::int32_t version)
     {
@@ -214,8 +234,7 @@ TEST_F(MassSetup, MassFileHoldsTheSumOfElementAndNodalMassesPerFreedom)
 {
     const MassJob mj;
     for (std::int32_t version : {3, 2}) {
-        std::filesystem::remove_all(job);
-        write_files(mj, version);
+        rewrite_files(mj, version);
         EXPECT_EQ(setup_mass(job.c_str()), 0);
         expect_vectors_near(read_mass_file(version, mj.n), mj.expected(),
                             version == 2 ? "version 2" : "version 3");
@@ -320,8 +339,7 @@ TEST_F(MassSetup, PlaneAndAxisymmetricJobsPutTheNodalMassOnTheTwoTranslationsOnl
         mj.nmass = {{0, 0, {0, 0, 0}}, {2, 2.0, {0.0, 0.0, 0.5}}, {1, 1.0, {0.1, 0.0, 0.0}}};
         mj.freelist = {{0, {0, 0, 0, 0, 0, 0}}, {1, {1, 1, 0, 0, 0, 0}}, {3, {1, 1, 0, 0, 0, 0}}};
         mj.n = 4;
-        std::filesystem::remove_all(job);
-        write_files(mj, 3);
+        rewrite_files(mj, 3);
         std::fflush(console);
         const std::size_t before = console_text().size();
         EXPECT_EQ(setup_mass(job.c_str()), 0) << c.name;
@@ -425,20 +443,12 @@ TEST_F(MassSetup, JobDataTheMassesCannotBeFormedFromStopsTheRun)
     for (const auto &c : cases) {
         MassJob mj;
         mj.groups[c.group] = c.replacement;
-        std::filesystem::remove_all(job);
-        write_files(mj, 3);
-        try {
-            setup_mass(job.c_str());
-            ADD_FAILURE() << c.name;
-        } catch (const SolverStop &s) {
-            EXPECT_EQ(s.message, c.message) << c.name;
-        }
+        EXPECT_EQ(setup_stop(mj), c.message) << c.name;
     }
     // a type without mass routine whose density is 0 is massless
     MassJob mj;
     mj.groups[3] = {"AXSOL6", 8, 6001, {{2, 0, 1, 2, 3, 4, 5, 6}}};
-    std::filesystem::remove_all(job);
-    write_files(mj, 3);
+    rewrite_files(mj, 3);
     EXPECT_EQ(setup_mass(job.c_str()), 0);
     expect_vectors_near(read_mass_file(3, mj.n), mj.expected(), "massless AXSOL6");
 }
@@ -452,14 +462,7 @@ TEST_F(MassSetup, ShellOfZeroOrInfiniteThicknessStopsNamingGroupAndElement)
     for (const auto &c : cases) {
         MassJob mj;
         mj.gp[2] = c.t;   // thickness at node 3 of the 3DSH4
-        std::filesystem::remove_all(job);
-        write_files(mj, 3);
-        try {
-            setup_mass(job.c_str());
-            ADD_FAILURE() << c.what;
-        } catch (const SolverStop &s) {
-            EXPECT_EQ(s.message, std::string("Element 1 of group 1 has a thickness ") + c.what + " ('ma_element')");
-        }
+        EXPECT_EQ(setup_stop(mj), std::string("Element 1 of group 1 has a thickness ") + c.what + " ('ma_element')");
     }
 }
 
