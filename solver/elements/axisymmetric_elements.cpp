@@ -88,10 +88,7 @@ void ma_AXSOL3(double *m, const double *r, const double *z, double rho)
         const double N[4] = {0.0, 1.0 - pt[0] - pt[1], pt[0], pt[1]};
         const double rp = N[1] * r[1] + N[2] * r[2] + N[3] * r[3];
         const double W = rho * kTwoPi * rp * area2 * pt[2];
-        for (int i = 1; i <= 3; ++i) {
-            m[2 * i - 1] += W * N[i] * N[i];
-            m[2 * i] += W * N[i] * N[i];
-        }
+        add_plane_mass_point(m, 3, W, N);
         total += W;
     }
     scale_plane_mass(m, 3, total);
@@ -109,10 +106,7 @@ void ma_AXSOL4(double *m, const double *r, const double *z, double rho)
             const double det = plane4_geometry(xi, eta, r, z, N, Nr, Nz);
             const double rp = N[1] * r[1] + N[2] * r[2] + N[3] * r[3] + N[4] * r[4];
             const double W = rho * kTwoPi * rp * std::fabs(det);
-            for (int i = 1; i <= 4; ++i) {
-                m[2 * i - 1] += W * N[i] * N[i];
-                m[2 * i] += W * N[i] * N[i];
-            }
+            add_plane_mass_point(m, 4, W, N);
             total += W;
         }
     scale_plane_mass(m, 4, total);

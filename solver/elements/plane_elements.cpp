@@ -38,10 +38,7 @@ void lump_plane4(double *m, const double *x, const double *y, const double *t, d
             double W = rho * std::fabs(plane4_geometry(xi, eta, x, y, N, dx, dy));
             if (t != nullptr)
                 W *= interpolate4(N[1], N[2], N[3], N[4], t);
-            for (int i = 1; i <= 4; ++i) {
-                m[2 * i - 1] += W * N[i] * N[i];
-                m[2 * i] += W * N[i] * N[i];
-            }
+            add_plane_mass_point(m, 4, W, N);
             total += W;
         }
     scale_plane_mass(m, 4, total);
@@ -61,16 +58,21 @@ void lump_plane3(double *m, const double *x, const double *y, const double *t, d
         double W = rho * area2 * pt[2];
         if (t != nullptr)
             W *= interpolate3(N[1], N[2], N[3], t);
-        for (int i = 1; i <= 3; ++i) {
-            m[2 * i - 1] += W * N[i] * N[i];
-            m[2 * i] += W * N[i] * N[i];
-        }
+        add_plane_mass_point(m, 3, W, N);
         total += W;
     }
     scale_plane_mass(m, 3, total);
 }
 
 }  // namespace
+
+void add_plane_mass_point(double *m, int n, double W, const double *N)
+{
+    for (int i = 1; i <= n; ++i) {
+        m[2 * i - 1] += W * N[i] * N[i];
+        m[2 * i] += W * N[i] * N[i];
+    }
+}
 
 void scale_plane_mass(double *m, int n, double total)
 {

@@ -57,6 +57,10 @@ double triangle_geometry(const double *x, const double *y, double *dNdx, double 
 void add_plane_BtDB(double *K, int n, const double *dNdx, const double *dNdy, double D11,
                     double D12, double D13, double D22, double D23, double D33, double f);
 
+// add_plane_mass_point: one mass point of an n-node plane or axisymmetric
+// element: W N_i^2 added to both values of every node i in m [1..2n].
+void add_plane_mass_point(double *m, int n, double W, const double *N);
+
 // scale_plane_mass: lumps the consistent-mass diagonal of n nodes held in m
 // [1..2n] to the element mass total: every value times total / (sum of the u
 // values); a zero sum leaves all values 0.
