@@ -47,13 +47,7 @@ void read_six_values(Reader &file, NodeValueRecord &r)
 
 std::vector<NodeValueRecord> read_node_values_stream(const std::string &path, std::int32_t &count, const char *routine)
 {
-    StreamReader file(path, routine);
-    const std::int32_t n = file.int32();
-    file.require(n, 2 + 48);
-    std::vector<NodeValueRecord> list =
-        read_node_records<NodeValueRecord>(file, n, INT32_MAX, read_six_values<StreamReader>);
-    count = n;
-    return list;
+    return read_node_stream<NodeValueRecord>(path, 48, read_six_values<StreamReader>, count, routine);
 }
 
 // Version-3 compact list; a highest node of 0 is accepted only for F.
@@ -61,16 +55,8 @@ std::vector<NodeValueRecord> read_node_values_headed(const std::string &path, st
                                                      bool accept_empty_highest, std::int32_t &count,
                                                      const char *routine)
 {
-    HeadedReader file(path, content, routine);
-    const std::int32_t n = file.int32();
-    const std::int32_t highest = file.int32();
-    if (highest < 0 || (highest == 0 && !accept_empty_highest))
-        file.fail("Unexpected maxnode error in file '%s'");
-    file.require(n, 4 + 48);
-    std::vector<NodeValueRecord> list =
-        read_node_records<NodeValueRecord>(file, n, highest, read_six_values<HeadedReader>);
-    count = n;
-    return list;
+    return read_node_headed<NodeValueRecord>(path, content, accept_empty_highest, 48, read_six_values<HeadedReader>,
+                                             count, routine);
 }
 
 // -- face load records (P, LINE) --

@@ -182,3 +182,39 @@ std::vector<Record> read_node_records(Reader &file, std::int32_t n, std::int32_t
     file.close();
     return list;
 }
+
+// read_node_stream: a version-2 node-record file: int32 count n, then n
+// records of a uint16 node and value_bytes of values (read_node_records,
+// nodes 1..GLV[1]); count = n.
+template <class Record, class ReadValues>
+std::vector<Record> read_node_stream(const std::string &path, std::int64_t value_bytes, ReadValues read_values,
+                                     std::int32_t &count, const char *routine)
+{
+    StreamReader file(path, routine);
+    const std::int32_t n = file.int32();
+    file.require(n, 2 + value_bytes);
+    std::vector<Record> list = read_node_records<Record>(file, n, INT32_MAX, read_values);
+    count = n;
+    return list;
+}
+
+// read_node_headed: a version-3 node-record file of content: int32 count n,
+// int32 highest node, then n records of an int32 node and value_bytes of
+// values (nodes 1..highest and 1..GLV[1]); count = n.  A highest node below
+// 0, or 0 unless accept_empty_highest, stops with "Unexpected maxnode error
+// in file '%s'".
+template <class Record, class ReadValues>
+std::vector<Record> read_node_headed(const std::string &path, std::int32_t content, bool accept_empty_highest,
+                                     std::int64_t value_bytes, ReadValues read_values, std::int32_t &count,
+                                     const char *routine)
+{
+    HeadedReader file(path, content, routine);
+    const std::int32_t n = file.int32();
+    const std::int32_t highest = file.int32();
+    if (highest < 0 || (highest == 0 && !accept_empty_highest))
+        file.fail("Unexpected maxnode error in file '%s'");
+    file.require(n, 4 + value_bytes);
+    std::vector<Record> list = read_node_records<Record>(file, n, highest, read_values);
+    count = n;
+    return list;
+}

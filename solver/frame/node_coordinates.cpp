@@ -155,8 +155,8 @@ std::vector<double> read_renum_coors(const std::vector<std::int32_t> &table, std
         return renumber(input_order, n, dim, table, "read_renum_coors");
     }
     if (version == 2)
-        return renumber(read_stream_block(model_input_path(job, "CR", version), n, dim, "read_renum_coors"), n, dim, table,
-                        "read_renum_coors");
+        return renumber(read_stream_block(model_input_path(job, "CR", version), n, dim, "read_renum_coors"), n, dim,
+                        table, "read_renum_coors");
     return ReadRenumCoors(job, version, dim, n, table);
 }
 
@@ -299,8 +299,8 @@ std::vector<double> ReadOrigCoors(const char *job, std::int32_t version, std::in
 std::vector<double> ReadRenumCoors(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n,
                                    const std::vector<std::int32_t> &table)
 {
-    return renumber(read_headed_coordinates(model_input_path(job, "CR", version), dim, n, "ReadRenumCoors", false), n, dim,
-                    table, "ReadRenumCoors");
+    return renumber(read_headed_coordinates(model_input_path(job, "CR", version), dim, n, "ReadRenumCoors", false), n,
+                    dim, table, "ReadRenumCoors");
 }
 
 std::vector<double> ReadRenumCoorsEx(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n,

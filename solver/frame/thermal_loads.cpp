@@ -46,26 +46,13 @@ void read_mass(Reader &file, NodalMassRecord &r)
 
 std::vector<NodeScalarRecord> read_scalar_stream(const std::string &path, std::int32_t &count, const char *routine)
 {
-    StreamReader file(path, routine);
-    const std::int32_t n = file.int32();
-    file.require(n, 2 + 8);
-    std::vector<NodeScalarRecord> list = read_node_records<NodeScalarRecord>(file, n, INT32_MAX, read_scalar<StreamReader>);
-    count = n;
-    return list;
+    return read_node_stream<NodeScalarRecord>(path, 8, read_scalar<StreamReader>, count, routine);
 }
 
 std::vector<NodeScalarRecord> read_scalar_headed(const std::string &path, std::int32_t content, std::int32_t &count,
                                                  const char *routine)
 {
-    HeadedReader file(path, content, routine);
-    const std::int32_t n = file.int32();
-    const std::int32_t highest = file.int32();
-    if (highest <= 0)
-        file.fail("Unexpected maxnode error in file '%s'");
-    file.require(n, 4 + 8);
-    std::vector<NodeScalarRecord> list = read_node_records<NodeScalarRecord>(file, n, highest, read_scalar<HeadedReader>);
-    count = n;
-    return list;
+    return read_node_headed<NodeScalarRecord>(path, content, false, 8, read_scalar<HeadedReader>, count, routine);
 }
 
 // The records of a TFLUID file with their highest node number (version 2:
@@ -148,12 +135,8 @@ std::vector<NodalMassRecord> read_compact_nodalmass(const char *job, std::int32_
     refuse_inline("read_compact_nodalmass");
     if (version != 2)
         return ReadCompactNodalMass(job, version, count);
-    StreamReader file(model_input_path(job, "NMASS", version), "read_compact_nodalmass");
-    const std::int32_t n = file.int32();
-    file.require(n, 2 + 32);
-    std::vector<NodalMassRecord> list = read_node_records<NodalMassRecord>(file, n, INT32_MAX, read_mass<StreamReader>);
-    count = n;
-    return list;
+    return read_node_stream<NodalMassRecord>(model_input_path(job, "NMASS", version), 32, read_mass<StreamReader>,
+                                             count, "read_compact_nodalmass");
 }
 
 std::vector<NodeScalarRecord> read_compact_prescribed_temps(const char *job, std::int32_t load_case,
@@ -162,7 +145,8 @@ std::vector<NodeScalarRecord> read_compact_prescribed_temps(const char *job, std
     refuse_inline("read_compact_prescribed_temps");
     if (version != 2)
         return ReadCompactPrescribedTemps(job, version, load_case, count);
-    return read_scalar_stream(load_case_input_path(job, "TPRESD", load_case, version), count, "read_compact_prescribed_temps");
+    return read_scalar_stream(load_case_input_path(job, "TPRESD", load_case, version), count,
+                              "read_compact_prescribed_temps");
 }
 
 std::vector<double> read_fluid_temps(const char *job, std::int32_t load_case, std::int32_t &h, std::int32_t version)
@@ -172,7 +156,8 @@ std::vector<double> read_fluid_temps(const char *job, std::int32_t load_case, st
         return ReadFluidTemps(job, version, load_case, h);
     std::int32_t highest = 0;
     const std::vector<NodeScalarRecord> list =
-        read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version), version, highest, "read_fluid_temps");
+        read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version), version, highest,
+                           "read_fluid_temps");
     std::vector<double> out(static_cast<std::size_t>(highest) + 1, kNoValue);
     for (std::size_t i = 1; i < list.size(); ++i) {
         if (out[list[i].node] < 1e19)   // rule: one value per node
@@ -198,8 +183,8 @@ std::vector<double> read_renum_fluid_temps(const std::vector<std::int32_t> &tabl
     if (version != 2)
         return ReadRenumFluidTemps(job, version, load_case, n, table);
     std::int32_t highest = 0;
-    const std::vector<NodeScalarRecord> list = read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version),
-                                                                  version, highest, "read_renum_fluid_temps");
+    const std::vector<NodeScalarRecord> list = read_fluid_records(
+        load_case_input_path(job, "TFLUID", load_case, version), version, highest, "read_renum_fluid_temps");
     return place_fluid_temps(list, n, table, "read_renum_fluid_temps");
 }
 
@@ -224,7 +209,8 @@ std::vector<NodalMassRecord> ReadCompactNodalMass(const char *job, std::int32_t 
     const std::int32_t n = file.int32();
     const std::int32_t highest = file.int32();   // not required to be positive: an empty file has 0
     file.require(n, 4 + 32);
-    std::vector<NodalMassRecord> list = read_node_records<NodalMassRecord>(file, n, highest, read_mass<HeadedReader>);
+    std::vector<NodalMassRecord> list =
+        read_node_records<NodalMassRecord>(file, n, highest, read_mass<HeadedReader>);
     count = n;
     return list;
 }
@@ -260,6 +246,7 @@ std::vector<double> ReadRenumFluidTemps(const char *job, std::int32_t version, s
 {
     std::int32_t highest = 0;
     const std::vector<NodeScalarRecord> list =
-        read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version), version, highest, "ReadRenumFluidTemps");
+        read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version), version, highest,
+                           "ReadRenumFluidTemps");
     return place_fluid_temps(list, n, table, "ReadRenumFluidTemps");
 }
