@@ -84,15 +84,23 @@ KeywordEntry read_keyword_entry(Reader &file)
     return e;
 }
 
-std::vector<KeywordEntry> read_keyword_stream(const char *job, const char *table_name, std::int32_t count,
-                                              std::int32_t version, const char *routine)
+// count keyword entries into [1..count] of a list of count + 1; closes the
+// file.
+template <class Reader>
+std::vector<KeywordEntry> read_keyword_entries(Reader &file, std::int32_t count)
 {
-    StreamReader file(model_input_path(job, table_name, version), routine);
     std::vector<KeywordEntry> rows(static_cast<std::size_t>(count) + 1, KeywordEntry{});
     for (std::int32_t i = 1; i <= count; ++i)
         rows[i] = read_keyword_entry(file);
     file.close();
     return rows;
+}
+
+std::vector<KeywordEntry> read_keyword_stream(const char *job, const char *table_name, std::int32_t count,
+                                              std::int32_t version, const char *routine)
+{
+    StreamReader file(model_input_path(job, table_name, version), routine);
+    return read_keyword_entries(file, count);
 }
 
 std::vector<KeywordEntry> read_keyword_inline(const char *table_name, std::int32_t count, const char *routine)
@@ -121,9 +129,60 @@ std::vector<KeywordEntry> read_keyword_headed(const char *job, std::int32_t vers
     if (file.int32() != count)   // rule: the table has the entries GLV announces
         file.fail("Wrong number of indices in file '%s'");
     file.require(count, 24);
-    std::vector<KeywordEntry> rows(static_cast<std::size_t>(count) + 1, KeywordEntry{});
-    for (std::int32_t i = 1; i <= count; ++i)
-        rows[i] = read_keyword_entry(file);
+    return read_keyword_entries(file, count);
+}
+
+// The inline entry of a group; a type name without its NUL or longer than
+// kMaxTypeNameLength stops with "element type name too long" named after
+// routine.
+const MemjobGroupEntry &inline_group_entry(std::int32_t group, const char *routine)
+{
+    const MemjobGroupEntry &entry =
+        memjob_pointer<const MemjobGroupEntry>(run_context.memjob, memjob_slot::groups)[group];
+    if (!terminated(entry.type_name, sizeof entry.type_name) || std::strlen(entry.type_name) > kMaxTypeNameLength)
+        stop_with_error_named("element type name too long", routine);
+    return entry;
+}
+
+// Header words and row values of a group file: uint16 in a version-2
+// stream, int32 after a header.
+std::int32_t read_group_word(StreamReader &file)
+{
+    return file.uint16();
+}
+
+std::int32_t read_group_word(HeadedReader &file)
+{
+    return file.int32();
+}
+
+void read_group_words(StreamReader &file, std::int32_t *out, std::int64_t n)
+{
+    file.uint16s(out, n);
+}
+
+void read_group_words(HeadedReader &file, std::int32_t *out, std::int64_t n)
+{
+    file.int32s(out, n);
+}
+
+// The body of a group file of either version (words of word_bytes): type
+// name, the five header words, then the rows; closes the file.
+template <class Reader>
+std::vector<ElementRow> read_group_body(Reader &file, GroupHeader &header, std::int64_t word_bytes)
+{
+    header.eltype = file.counted_string(kMaxTypeNameLength);
+    header.element_count = read_group_word(file);
+    header.values_per_element = read_group_word(file);
+    header.layout = read_group_word(file);
+    header.header4 = read_group_word(file);
+    header.header5 = read_group_word(file);
+    if (!header_fits(header))   // rule: a row holds at most 25 values
+        file.fail("Too many values per element in file '%s'");
+    file.require(header.element_count, word_bytes * header.values_per_element);
+    std::vector<ElementRow> rows(static_cast<std::size_t>(header.element_count) + 1, ElementRow{});
+    for (std::int32_t e = 1; e <= header.element_count; ++e)
+        read_group_words(file, rows[e].data() + 1, header.values_per_element);
     file.close();
     return rows;
 }
@@ -143,9 +202,7 @@ std::vector<std::int32_t> positions_of(const std::vector<KeywordEntry> &rows)
 std::vector<ElementRow> read_group(const char *job, std::int32_t group, GroupHeader &header, std::int32_t version)
 {
     if (run_context.inline_job) {
-        const MemjobGroupEntry &entry = memjob_pointer<const MemjobGroupEntry>(run_context.memjob, memjob_slot::groups)[group];
-        if (!terminated(entry.type_name, sizeof entry.type_name) || std::strlen(entry.type_name) > kMaxTypeNameLength)
-            stop_with_error_named("element type name too long", "read_group");
+        const MemjobGroupEntry &entry = inline_group_entry(group, "read_group");
         header.eltype = entry.type_name;
         header.element_count = entry.element_count;
         header.values_per_element = entry.values_per_element;
@@ -162,20 +219,7 @@ std::vector<ElementRow> read_group(const char *job, std::int32_t group, GroupHea
     }
     if (version == 2) {
         StreamReader file(model_input_path(job, group_key(group).c_str(), version), "read_group");
-        header.eltype = file.counted_string(kMaxTypeNameLength);
-        header.element_count = file.uint16();
-        header.values_per_element = file.uint16();
-        header.layout = file.uint16();
-        header.header4 = file.uint16();
-        header.header5 = file.uint16();
-        if (!header_fits(header))
-            file.fail("Too many values per element in file '%s'");
-        file.require(header.element_count, 2LL * header.values_per_element);
-        std::vector<ElementRow> rows(static_cast<std::size_t>(header.element_count) + 1, ElementRow{});
-        for (std::int32_t e = 1; e <= header.element_count; ++e)
-            file.uint16s(rows[e].data() + 1, header.values_per_element);
-        file.close();
-        return rows;
+        return read_group_body(file, header, 2);
     }
     return ReadGroup(job, version, group, header);
 }
@@ -184,9 +228,7 @@ void read_element_type(const char *job, std::int32_t group, std::int32_t &elemen
                        std::int32_t version)
 {
     if (run_context.inline_job) {
-        const MemjobGroupEntry &entry = memjob_pointer<const MemjobGroupEntry>(run_context.memjob, memjob_slot::groups)[group];
-        if (!terminated(entry.type_name, sizeof entry.type_name) || std::strlen(entry.type_name) > kMaxTypeNameLength)
-            stop_with_error_named("element type name too long", "read_element_type");
+        const MemjobGroupEntry &entry = inline_group_entry(group, "read_element_type");
         eltype = entry.type_name;
         element_count = entry.element_count;
         return;
@@ -252,20 +294,7 @@ std::vector<double> read_properties(const char *job, const char *array_name, std
 std::vector<ElementRow> ReadGroup(const char *job, std::int32_t version, std::int32_t group, GroupHeader &header)
 {
     HeadedReader file(model_input_path(job, group_key(group).c_str(), version), content_type::E, "ReadGroup");
-    header.eltype = file.counted_string(kMaxTypeNameLength);
-    header.element_count = file.int32();
-    header.values_per_element = file.int32();
-    header.layout = file.int32();
-    header.header4 = file.int32();
-    header.header5 = file.int32();
-    if (!header_fits(header))   // rule: a row holds at most 25 values
-        file.fail("Too many values per element in file '%s'");
-    file.require(header.element_count, 4LL * header.values_per_element);
-    std::vector<ElementRow> rows(static_cast<std::size_t>(header.element_count) + 1, ElementRow{});
-    for (std::int32_t e = 1; e <= header.element_count; ++e)
-        file.int32s(rows[e].data() + 1, header.values_per_element);
-    file.close();
-    return rows;
+    return read_group_body(file, header, 4);
 }
 
 void ReadElementType(const char *job, std::int32_t version, std::int32_t group, std::string &eltype,
