@@ -8,6 +8,7 @@
 // can be long) and leave through the error exit named "ReadDynrespInfo".
 #include "solver/frame/dynresp_info.h"
 
+#include "common/file_layer.h"
 #include "common/file_names.h"
 #include "common/memory.h"
 #include "common/strings.h"
@@ -350,24 +351,17 @@ int ReadDynrespInfo(const char *job, std::int32_t data_version, int mode, DynRes
     std::FILE *f = get_path_type(path) != 0 ? nullptr : std::fopen(path.c_str(), "rb");
     if (!f)
         return 0;
+    // closed also when reading the job's GLV stops the run
+    StreamGuard guard(f);
     GLV glv;
-    struct CloseOnStop {
-        std::FILE *&f;
-        ~CloseOnStop()
-        {
-            if (f)
-                std::fclose(f);
-        }
-    } closer{f};
     ReadGlobalVariables(job, data_version, glv);
     std::int64_t used = 0;
     Line block(read_textfile_to_buffer(f, &used, 0));
     if (!block) {
-        f = nullptr;   // the loader closed the stream
+        guard.stream = nullptr;   // the loader closed the stream
         return 0;
     }
-    std::fclose(f);
-    f = nullptr;
+    guard.close();
     parse_dynresp_info(block.get(), used, path.c_str(), glv, mode, record);
 
     // -- load cases of the file that would overwrite existing loads --
