@@ -12,6 +12,7 @@
 // closed form itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -1225,6 +1226,254 @@ TEST_P(ShellPatch, SimplySupportedPlateCentralForce)
     const double D = kE * t * t * t / (12 * (1 - kNu * kNu)), w = 0.01160 * P / D;
     EXPECT_NEAR(o.u[0].at(centre)[2], w, 0.05 * w) << c.type;
     EXPECT_NEAR(total(o.sup[0])[2], -P, 1e-5 * P) << c.type;
+}
+
+// ---------------------------------------------------------------- mixed models and load kinds
+
+// Two materials in series (nu = 0, so that nothing contracts): a 3DSOL8 bar
+// whose first cell layer (x < 0.8) has E and the second 3E, and a 2DPS4
+// strip whose halves have the thicknesses 0.1 and 0.3.  A uniform end force
+// F strains each part by F / (E A) of its own: u is linear in each part and
+// continuous at the joint.  The groups reach their values through keyword
+// entries at different positions.
+TEST_F(FamilyRun, TwoMaterialsInSeries)
+{
+    const double F = 12.0;
+    {
+        TestModel m;
+        m.dim = 3;
+        SolidGrid g{m, false, {}};
+        const auto elements = solid_elements(g, "3DSOL8");
+        m.idx1 = {KeywordEntry{}, frame_keyword("3DSOL8", "SOFT", 0), frame_keyword("3DSOL8", "HARD", 6)};
+        m.mp = {kE, 0.0, 0, 0, 0, 0, 3 * kE, 0.0, 0, 0, 0, 0};
+        ModelGroup soft = group_of("3DSOL8", 0, {}), hard = group_of("3DSOL8", 0, {});
+        for (std::size_t e = 0; e < elements.size(); ++e) {
+            std::vector<std::int32_t> row = {e % 2 == 0 ? 1 : 2, 0};
+            row.insert(row.end(), elements[e].begin(), elements[e].end());
+            (e % 2 == 0 ? soft : hard).elements.push_back(row);
+        }
+        for (ModelGroup *grp : {&soft, &hard}) {
+            grp->values_per_element = 10;
+            grp->layout = 8001;
+        }
+        m.groups = {soft, hard};
+        for (int b = 0; b <= 4; b += 2)
+            for (int c = 0; c <= 4; c += 2) {
+                auto width = [](const double *v, int i) {
+                    return ((i < 4 ? v[i / 2 + 1] - v[i / 2] : 0.0) + (i > 0 ? v[i / 2] - v[i / 2 - 1] : 0.0)) / 2;
+                };
+                add_force(m, 1, g.node(4, b, c), {F * width(SolidGrid::ys, b) * width(SolidGrid::zs, c), 0, 0, 0, 0, 0});
+            }
+        bar_supports(m);
+        const StaticJob j = finish(m, 1, 3);
+        const Outcome o = run_static(next_job(), j);
+        ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+        const double e1 = F / kE, e2 = F / (3 * kE);
+        expect_field(o.u[0], j.model, all_nodes(j.model),
+                     [&](const Vec &x) {
+                         return Vec{x[0] <= 0.8 ? e1 * x[0] : e1 * 0.8 + e2 * (x[0] - 0.8), 0.0, 0.0};
+                     },
+                     0, kDisplacementTolerance, "3DSOL8 in series");
+        EXPECT_NEAR(total(o.sup[0])[0], -F, 1e-5 * F);
+    }
+    {
+        TestModel m;
+        m.dim = 2;
+        // nodes (i, j) at x = 0, 0.7, 1.6 (joint), 2.5, y = 0, 1
+        const double xs[4] = {0.0, 0.7, 1.6, 2.5};
+        int node[4][2];
+        for (int i = 0; i < 4; ++i)
+            for (int jj = 0; jj < 2; ++jj)
+                node[i][jj] = add_node(m, xs[i], jj);
+        m.idx1 = {KeywordEntry{}, frame_keyword("2DPS4", "M1", 0)};
+        m.mp = {kE, 0.0, 0, 0, 0, 0};
+        m.idx2 = {KeywordEntry{}, frame_keyword("2DPS4", "THIN", 0), frame_keyword("2DPS4", "THICK", 4)};
+        m.gp = {0.1, 0.1, 0.1, 0.1, 0.3, 0.3, 0.3, 0.3};
+        ModelGroup thin = group_of("2DPS4", 1, {}), thick = group_of("2DPS4", 2, {});
+        for (ModelGroup *grp : {&thin, &thick}) {
+            grp->values_per_element = 6;
+            grp->layout = 4001;
+        }
+        for (int i = 0; i < 3; ++i)
+            (i < 2 ? thin : thick)
+                .elements.push_back({1, i < 2 ? 1 : 2, node[i][0], node[i + 1][0], node[i + 1][1], node[i][1]});
+        m.groups = {thin, thick};
+        add_force(m, 1, node[3][0], {F / 2, 0, 0, 0, 0, 0});
+        add_force(m, 1, node[3][1], {F / 2, 0, 0, 0, 0, 0});
+        add_support(m, node[0][0], {0, 1});
+        add_support(m, node[0][1], {0});
+        const StaticJob j = finish(m, 1, 2);
+        const Outcome o = run_static(next_job(), j);
+        ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+        const double e1 = F / (kE * 0.1), e2 = F / (kE * 0.3);
+        expect_field(o.u[0], j.model, all_nodes(j.model),
+                     [&](const Vec &x) {
+                         return Vec{x[0] <= 1.6 ? e1 * x[0] : e1 * 1.6 + e2 * (x[0] - 1.6), 0.0, 0.0};
+                     },
+                     0, kDisplacementTolerance, "2DPS4 in series");
+    }
+}
+
+// Members with rotations on nodes of elements without them: the uniform
+// tension of a 3DSOL8 bar with a 3DBEAM along each long edge, and of a 2DPS4
+// patch with a 2DBEAM along its top edge.  The strain e is shared, the end
+// forces are E A e of the continuum plus E A_b e of each member, the
+// members neither bend nor turn (their nodes move alike across the axis).
+TEST_F(FamilyRun, MembersAlongContinuumEdges)
+{
+    const double e = 2e-4, Ab = 0.05;
+    {
+        TestModel m;
+        m.dim = 3;
+        SolidGrid g{m, false, {}};
+        const auto elements = solid_elements(g, "3DSOL8");
+        const int orient = add_node(m, 1.0, 0.5, 0.5);   // inside the bar: not on any edge line
+        m.idx1 = {KeywordEntry{}, frame_keyword("3DSOL8", "M1", 0), frame_keyword("3DBEAM", "M1", 6)};
+        m.mp = {kE, kNu, 0, 0, 0, 0, kE, kNu, 0, 0, 0, 0};
+        m.idx2 = {KeywordEntry{}, frame_keyword("3DBEAM", "G1", 0)};
+        m.gp = {Ab, 2e-4, 3e-4, 4e-4, 0.8, 0.8};
+        m.groups.push_back(group_of("3DSOL8", 0, elements));
+        ModelGroup beams;
+        beams.eltype = "3DBEAM";
+        beams.values_per_element = 7;
+        beams.layout = 2002;
+        for (int b : {0, 4})
+            for (int c : {0, 4})
+                for (int a : {0, 2})
+                    beams.elements.push_back({2, 1, g.node(a, b, c), 0, g.node(a + 2, b, c), 0, orient});
+        m.groups.push_back(beams);
+        for (int b = 0; b <= 4; b += 2)
+            for (int c = 0; c <= 4; c += 2) {
+                auto width = [](const double *v, int i) {
+                    return ((i < 4 ? v[i / 2 + 1] - v[i / 2] : 0.0) + (i > 0 ? v[i / 2] - v[i / 2 - 1] : 0.0)) / 2;
+                };
+                const bool corner = (b == 0 || b == 4) && (c == 0 || c == 4);
+                add_force(m, 1, g.node(4, b, c),
+                          {kE * e * width(SolidGrid::ys, b) * width(SolidGrid::zs, c) + (corner ? kE * Ab * e : 0.0), 0,
+                           0, 0, 0, 0});
+            }
+        bar_supports(m);
+        for (int b : {0, 4})
+            for (int c : {0, 4})
+                add_support(m, g.node(0, b, c), {3});   // the members' torsion
+        const StaticJob j = finish(m, 1, 3);
+        const Outcome o = run_static(next_job(), j);
+        ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+        std::vector<int> nodes = all_nodes(j.model);
+        nodes.erase(std::remove(nodes.begin(), nodes.end(), orient), nodes.end());
+        expect_field(o.u[0], j.model, nodes, [&](const Vec &x) { return Vec{e * x[0], -kNu * e * x[1], -kNu * e * x[2]}; },
+                     0, kDisplacementTolerance, "3DSOL8 with 3DBEAM");
+        for (int b : {0, 4})
+            for (int c : {0, 4})
+                for (int a : {0, 2, 4})
+                    for (std::size_t d = 3; d < 6; ++d)
+                        EXPECT_NEAR(o.u[0].at(g.node(a, b, c))[d], 0.0, kDisplacementTolerance * e) << a << b << c << d;
+        EXPECT_EQ(o.u[0].count(orient), 0u);
+        EXPECT_NEAR(total(o.sup[0])[0], -kE * (1.0 + 4 * Ab) * e, 1e-5 * kE * e);
+    }
+    {
+        TestModel m;
+        m.dim = 2;
+        const PlanePatch p = plane_patch(m, 0.0);
+        const PlaneMesh mesh = plane_mesh(m, p, 4);
+        const double t = 0.2;
+        m.idx1 = {KeywordEntry{}, frame_keyword("2DPS4", "M1", 0), frame_keyword("2DBEAM", "M1", 6)};
+        m.mp = {kE, kNu, 0, 0, 0, 0, kE, kNu, 0, 0, 0, 0};
+        m.idx2 = {KeywordEntry{}, frame_keyword("2DPS4", "G1", 0), frame_keyword("2DBEAM", "G2", 4)};
+        m.gp = {t, t, t, t, Ab, 1e-3, 0.8};
+        m.groups.push_back(group_of("2DPS4", 1, mesh.elements));
+        ModelGroup beams = beam_group({{p.node[6], p.node[7]}, {p.node[7], p.node[8]}});
+        for (auto &row : beams.elements) {
+            row[0] = 2;
+            row[1] = 2;
+        }
+        m.groups.push_back(beams);
+        for (const auto &edge : edges_where(m, mesh, [](const Vec &x) { return x[0] == 2.0; }))
+            edge_load(m, 1, edge, {kE * e, 0, 0, 0, 0, 0}, [t](const Vec &) { return t; });
+        add_force(m, 1, p.node[8], {kE * Ab * e, 0, 0, 0, 0, 0});
+        for (int n = 1; n <= m.node_count(); ++n)
+            if (position(m, n)[0] == 0.0)
+                add_support(m, n, {0});
+        add_support(m, p.node[0], {1});
+        const StaticJob j = finish(m, 1, 2);
+        const Outcome o = run_static(next_job(), j);
+        ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+        expect_field(o.u[0], j.model, all_nodes(j.model), [&](const Vec &x) { return Vec{e * x[0], -kNu * e * x[1], 0.0}; },
+                     0, kDisplacementTolerance, "2DPS4 with 2DBEAM");
+        for (int n : {p.node[6], p.node[7], p.node[8]})
+            EXPECT_NEAR(o.u[0].at(n)[5], 0.0, kDisplacementTolerance * e) << n;
+        EXPECT_NEAR(total(o.sup[0])[0], -kE * (t + Ab) * e, 1e-5 * kE * e);
+    }
+}
+
+// A solid ring patch down to the axis (r from 0 to 2): axial stress s gives
+// u_r = -nu s r / E and u_z = s z / E, also at the nodes on the axis.
+TEST_P(AxisymmetricPatch, SolidCylinderReachingTheAxis)
+{
+    const PlaneCase c = GetParam();
+    const double s = 30.0;
+    TestModel m;
+    m.dim = 2;
+    const PlanePatch patch = plane_patch(m, 0.0);
+    const PlaneMesh mesh = plane_mesh(m, patch, c.nodes);
+    properties(m, {c.type}, {});
+    m.groups.push_back(group_of(c.type, 0, mesh.elements));
+    for (const auto &e : edges_where(m, mesh, [](const Vec &x) { return x[1] == 1.0; }))
+        edge_load(m, 1, e, {0, s, 0, 0, 0, 0}, [](const Vec &x) { return kTwoPi * x[0]; });
+    for (int n = 1; n <= m.node_count(); ++n)
+        if (position(m, n)[1] == 0.0)
+            add_support(m, n, {1});
+    const StaticJob j = finish(m, 1, 1);
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << c.type << o.run.out << o.run.err;
+    expect_field(o.u[0], j.model, all_nodes(j.model),
+                 [&](const Vec &x) { return Vec{-kNu * s * x[0] / kE, s * x[1] / kE, 0.0}; }, 0, kDisplacementTolerance,
+                 c.type);
+    EXPECT_NEAR(total(o.sup[0])[1], -kTwoPi / 2 * 4.0 * s, 1e-5 * kTwoPi * 4.0 * s) << c.type;
+}
+
+// The load kinds on the 2DTRUSS V: its apex is prescribed in y in every
+// load case.  Load case 1: moved by d, the bars pull with 2 EA sin^2 d / L;
+// load case 2: held at 0, a node force Q in x given as two records moves it
+// Q L / (2 EA cos^2); load case 3: moved by -2d with the same Q as a contact
+// force.
+TEST_F(FamilyRun, LoadKindsOnATruss)
+{
+    const double A = 0.01, L = 2.5, Q = 300.0, d = 2e-3;
+    TestModel m;
+    m.dim = 2;
+    add_node(m, -1.5, 2.0);
+    add_node(m, 1.5, 2.0);
+    const int apex = add_node(m, 0.0, 0.0);
+    properties(m, {"2DTRUSS"}, {{A}});
+    m.groups.push_back(group_of("2DTRUSS", 1, {{1, 3}, {2, 3}}));
+    add_support(m, 1, {0, 1});
+    add_support(m, 2, {0, 1});
+    add_prescribed(m, 1, apex, 1, d);
+    add_prescribed(m, 2, apex, 1, 0.0);
+    add_prescribed(m, 3, apex, 1, -2 * d);
+    add_force(m, 2, apex, {Q / 4, 0, 0, 0, 0, 0});
+    m.f[2].push_back(node_values(apex, {3 * Q / 4}));   // a second record of the same node
+    m.contf[3] = {NodeValueRecord{}, node_values(apex, {Q})};
+    StaticJob j = finish(m, 3, 2, {1});
+    j.model.li[2].flag[0] = 1;
+    j.model.li[3].flag[7] = 1;
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    const double EA = kE * A, ky = 2 * EA * 0.64 / L, dx = Q * L / (2 * EA * 0.36);
+    EXPECT_NEAR(o.u[0].at(apex)[1], d, kDisplacementTolerance * d);
+    EXPECT_NEAR(o.u[0].at(apex)[0], 0.0, kDisplacementTolerance * d);
+    EXPECT_NEAR(o.prd[0].at(apex)[1], ky * d, 1e-4 * ky * d);
+    EXPECT_NEAR(o.u[1].at(apex)[0], dx, kDisplacementTolerance * dx);
+    EXPECT_NEAR(o.u[1].at(apex)[1], 0.0, kDisplacementTolerance * dx);
+    EXPECT_NEAR(o.u[2].at(apex)[0], dx, kDisplacementTolerance * dx);
+    EXPECT_NEAR(o.u[2].at(apex)[1], -2 * d, kDisplacementTolerance * d);
+    EXPECT_NEAR(o.prd[2].at(apex)[1], -2 * ky * d, 1e-4 * ky * d);
+    for (int lc = 0; lc < 3; ++lc) {
+        const auto sup = total(o.sup[static_cast<std::size_t>(lc)]), prd = total(o.prd[static_cast<std::size_t>(lc)]);
+        EXPECT_NEAR(sup[0] + prd[0] + (lc == 0 ? 0.0 : Q), 0.0, 1e-5 * Q) << lc;
+        EXPECT_NEAR(sup[1] + prd[1], 0.0, 1e-5 * Q) << lc;
+    }
 }
 
 } // namespace
