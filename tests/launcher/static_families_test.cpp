@@ -1476,4 +1476,45 @@ TEST_F(FamilyRun, LoadKindsOnATruss)
     }
 }
 
+// Twelve load cases of a 2DBEAM cantilever, case k with the tip force k P:
+// every slot of the result files holds its own case.  Loads and supports on
+// freedoms the model does not have are reported and ignored: a force on a
+// node without elements, a moment about x in a plane job, a support of a
+// node without elements; a force of exactly 0 there is not reported.
+TEST_F(FamilyRun, ManyLoadCasesAndIgnoredEntries)
+{
+    const double A = 0.02, I = 4e-5, L = 2.0, P = 100.0;
+    const int cases = 12;
+    TestModel m;
+    m.dim = 2;
+    for (int i = 0; i <= 2; ++i)
+        add_node(m, L * i / 2, 0.0);
+    const int loose = add_node(m, 5.0, 5.0);   // no element
+    properties(m, {"2DBEAM"}, {{A, I, 0.0}});
+    m.groups.push_back(beam_group({{1, 2}, {2, 3}}));
+    add_support(m, 1, {0, 1, 5});
+    add_support(m, loose, {0});
+    for (int lc = 1; lc <= cases; ++lc) {
+        add_force(m, lc, 3, {0, lc * P, 0, 0, 0, 0});
+        add_force(m, lc, loose, {lc == 1 ? 1.0 : 0.0, 0, 0, 0, 0, 0});
+    }
+    add_force(m, 2, 2, {0, 0, 0, 7.0, 0, 0});
+    const StaticJob j = finish(m, cases, 2);
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    const double v = P * L * L * L / (3 * kE * I);
+    for (int lc = 1; lc <= cases; ++lc) {
+        EXPECT_NEAR(o.u[static_cast<std::size_t>(lc - 1)].at(3)[1], lc * v, kDisplacementTolerance * lc * v) << lc;
+        EXPECT_NEAR(o.sup[static_cast<std::size_t>(lc - 1)].at(1)[1], -lc * P, 1e-5 * lc * P) << lc;
+        EXPECT_EQ(o.u[static_cast<std::size_t>(lc - 1)].count(loose), 0u) << lc;
+    }
+    const std::string &out = o.run.out;
+    EXPECT_NE(out.find("node 4 freedom ' X' not defined -- ignored"), std::string::npos) << out;
+    EXPECT_NE(out.find("node 4 freedom ' X' not defined -- loads ignored"), std::string::npos) << out;
+    EXPECT_NE(out.find("node 2 freedom 'RX' not defined -- loads ignored"), std::string::npos) << out;
+    // reported once: only load case 1 has a nonzero force on the loose node
+    EXPECT_EQ(out.find("node 4 freedom ' X' not defined -- loads ignored"),
+              out.rfind("node 4 freedom ' X' not defined -- loads ignored"));
+}
+
 } // namespace
