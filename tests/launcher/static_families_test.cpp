@@ -1517,4 +1517,54 @@ TEST_F(FamilyRun, ManyLoadCasesAndIgnoredEntries)
               out.rfind("node 4 freedom ' X' not defined -- loads ignored"));
 }
 
+// A horizontal 3DBEAM L: arm 1 along x (length a) clamped at the origin,
+// arm 2 along y (length b) from its end, both with their local y axis
+// vertical (orientation nodes above them).  Load case 1, a vertical force P
+// at the tip: both arms bend in their local x-y plane (Iz, ky) and arm 1
+// twists by P b:  P (a^3 + b^3) / (3 E Iz) + P b^2 a / (G It) +
+// P (a + b) / (ky G A).  Load case 2, a force Q along x at the tip: arm 2
+// bends in its local x-z plane (Iy, kz), arm 1 stretches and bends in its
+// x-z plane under the moment Q b, turning arm 2 by Q b a / (E Iy):
+// Q b^3 / (3 E Iy) + Q b / (kz G A) + Q a / (E A) + Q b^2 a / (E Iy).
+TEST_F(FamilyRun, SpaceFrame3DBEAMBendingAndTorsion)
+{
+    const BeamSection sec;
+    const double a = 1.5, b = 1.0, P = 2000.0, Q = 1500.0, G = shear_modulus(sec);
+    const int n = 3;
+    TestModel m;
+    beam_properties_3d(m, sec);
+    for (int i = 0; i <= n; ++i)
+        add_node(m, a * i / n, 0.0, 0.0);
+    for (int i = 1; i <= n; ++i)
+        add_node(m, a, b * i / n, 0.0);
+    const int tip = 2 * n + 1;
+    const int up1 = add_node(m, 0.0, 0.0, 1.0), up2 = add_node(m, a, 0.0, 1.0);
+    std::vector<std::array<int, 3>> members;
+    for (int i = 1; i <= n; ++i)
+        members.push_back({i, i + 1, up1});
+    for (int i = n + 1; i <= 2 * n; ++i)
+        members.push_back({i, i + 1, up2});
+    m.groups.push_back(beam_group_3d(members));
+    add_support(m, 1, {0, 1, 2, 3, 4, 5});
+    add_force(m, 1, tip, {0, 0, P, 0, 0, 0});
+    add_force(m, 2, tip, {Q, 0, 0, 0, 0, 0});
+    const StaticJob j = finish(m, 2, 3);
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    const double w = P * (a * a * a + b * b * b) / (3 * sec.E * sec.Iz) + P * b * b * a / (G * sec.It) +
+                     P * (a + b) / (sec.ky * G * sec.A);
+    const double ux = Q * b * b * b / (3 * sec.E * sec.Iy) + Q * b / (sec.kz * G * sec.A) + Q * a / (sec.E * sec.A) +
+                      Q * b * b * a / (sec.E * sec.Iy);
+    EXPECT_NEAR(o.u[0].at(tip)[2], w, kDisplacementTolerance * w);
+    EXPECT_NEAR(o.u[1].at(tip)[0], ux, kDisplacementTolerance * ux);
+    // the twist of arm 1 at the joint: P b a / (G It) about x
+    EXPECT_NEAR(o.u[0].at(n + 1)[3], P * b * a / (G * sec.It), kDisplacementTolerance * P * b * a / (G * sec.It));
+    // the clamp: force -P, moments P b about x and -P a about y
+    EXPECT_NEAR(o.sup[0].at(1)[2], -P, 1e-5 * P);
+    EXPECT_NEAR(o.sup[0].at(1)[3], -P * b, 1e-5 * P * b);
+    EXPECT_NEAR(o.sup[0].at(1)[4], P * a, 1e-5 * P * a);
+    EXPECT_NEAR(o.sup[1].at(1)[0], -Q, 1e-5 * Q);
+    EXPECT_NEAR(o.sup[1].at(1)[5], Q * b, 1e-5 * Q * b);
+}
+
 } // namespace
