@@ -1567,4 +1567,84 @@ TEST_F(FamilyRun, SpaceFrame3DBEAMBendingAndTorsion)
     EXPECT_NEAR(o.sup[1].at(1)[5], Q * b, 1e-5 * Q * b);
 }
 
+// A 3DSOL20 bar of 8 x 3 x 3 cells (length 4, section 1.5 x 1.5), nodes
+// numbered along the bar, so that the prescribed end x = 4 lies in the last
+// blocks of the skyline store.  The end moved by d gives the exact uniform
+// strain; a tiny memory budget (many blocks) and a partitioned store give
+// the same bits as one block.
+TEST_F(FamilyRun, QuadraticSolidBarOverManyBlocksAndPartitions)
+{
+    const int cx = 8, cy = 3, cz = 3;
+    const double Lx = 4.0, Ly = 1.5, Lz = 1.5, d = 4e-4;
+    TestModel m;
+    m.dim = 3;
+    std::map<std::array<int, 3>, int> node;
+    for (int a = 0; a <= 2 * cx; ++a)
+        for (int b = 0; b <= 2 * cy; ++b)
+            for (int c = 0; c <= 2 * cz; ++c)
+                if (a % 2 + b % 2 + c % 2 <= 1)
+                    node[{a, b, c}] = add_node(m, Lx * a / (2 * cx), Ly * b / (2 * cy), Lz * c / (2 * cz));
+    std::vector<std::vector<int>> elements;
+    for (int i = 0; i < cx; ++i)
+        for (int j = 0; j < cy; ++j)
+            for (int k = 0; k < cz; ++k) {
+                const int a = 2 * i, b = 2 * j, c = 2 * k;
+                const std::array<std::array<int, 3>, 8> h = {{{a + 2, b + 2, c + 2}, {a, b + 2, c + 2},
+                                                               {a, b, c + 2}, {a + 2, b, c + 2},
+                                                               {a + 2, b + 2, c}, {a, b + 2, c},
+                                                               {a, b, c}, {a + 2, b, c}}};
+                std::vector<int> e;
+                for (const auto &p : h)
+                    e.push_back(node.at(p));
+                const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                          {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+                for (const auto &ed : edges) {
+                    const auto &p = h[static_cast<std::size_t>(ed[0])], &q = h[static_cast<std::size_t>(ed[1])];
+                    e.push_back(node.at({(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2}));
+                }
+                elements.push_back(e);
+            }
+    properties(m, {"3DSOL20"}, {});
+    m.groups.push_back(group_of("3DSOL20", 0, elements));
+    for (int n = 1; n <= m.node_count(); ++n) {
+        const Vec p = position(m, n);
+        if (p[0] == Lx)
+            add_prescribed(m, 1, n, 0, d);
+        if (p[0] != 0.0)
+            continue;
+        add_support(m, n, {0});
+        if (p[1] == 0.0 && p[2] == 0.0)
+            add_support(m, n, {1, 2});
+        if (p[1] == Ly && p[2] == 0.0)
+            add_support(m, n, {2});
+        if (p[1] == 0.0 && p[2] == Lz)
+            add_support(m, n, {1});
+    }
+    const StaticJob j = finish(m, 1, 3, {1});
+    const std::string job = next_job();
+    const Outcome o = run_once(job, j, {"-a1", "-ns"}, 3);
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    const double e = d / Lx;
+    expect_field(o.u[0], j.model, all_nodes(j.model), [&](const Vec &x) { return Vec{e * x[0], -kNu * e * x[1], -kNu * e * x[2]}; },
+                 0, kDisplacementTolerance, "3DSOL20 bar");
+    EXPECT_NEAR(total(o.prd[0])[0], kE * Ly * Lz * e, 1e-5 * kE * Ly * Lz * e);
+    const std::vector<unsigned char> reference = read_file_bytes(result_path(job, "DEFPLOT"));
+    const std::vector<unsigned char> reference_prd = read_file_bytes(result_path(job, "PRD_REAC"));
+    ProgramRun r = solvixcon(job, {"-a1", "-ns", "-m1"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("block 3 (of"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file_bytes(result_path(job, "DEFPLOT")), reference);
+    EXPECT_EQ(read_file_bytes(result_path(job, "PRD_REAC")), reference_prd);
+    {
+        std::string stfpart;
+        make_input_filename(stfpart, job, "STFPART", 3);
+        write_file_bytes(stfpart, "1\n" + folder.path + "/part2 1\n" + folder.path + "/part3 2000\n");
+    }
+    r = solvixcon(job, {"-a1", "-ns", "-sp", "-m1"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("partitioning of global stiffness file"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file_bytes(result_path(job, "DEFPLOT")), reference);
+    EXPECT_EQ(read_file_bytes(result_path(job, "PRD_REAC")), reference_prd);
+}
+
 } // namespace
