@@ -117,32 +117,3 @@ inline void t_xdot_sub4(const double a[4], const double *x, const double *const 
     out[2] = lane_finish(a[2], s2, c2);
     out[3] = lane_finish(a[3], s3, c3);
 }
-
-// Eight sums sharing x, as t_xdot_sub4: each x chunk serves eight sums, so
-// that the multipliers of a column stream from memory once per eight
-// columns.
-template <class V>
-inline void t_xdot_sub8(const double a[8], const double *x, const double *const y[8], const std::int64_t len[8],
-                        double out[8])
-{
-    std::int64_t common = len[0];
-    for (int q = 1; q < 8; ++q)
-        common = len[q] < common ? len[q] : common;
-    common = common > 0 ? (common / 8) * 8 : 0;
-    V s[8], c[8];
-#pragma GCC unroll 8
-    for (int q = 0; q < 8; ++q) {
-        s[q] = V::zero();
-        c[q] = V::zero();
-    }
-    for (std::int64_t t = 0; t < common; t += 8) {
-        const V xv = V::load(x + t);
-#pragma GCC unroll 8
-        for (int q = 0; q < 8; ++q)
-            lane_step(s[q], c[q], xv, V::load(y[q] + t));
-    }
-    for (int q = 0; q < 8; ++q) {
-        lane_run(s[q], c[q], x, y[q], common, len[q]);
-        out[q] = lane_finish(a[q], s[q], c[q]);
-    }
-}
