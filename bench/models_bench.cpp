@@ -9,8 +9,9 @@
 //
 // Usage: bench_models <scratch folder> [memory MB, default 2000] [largest
 // freedoms, default 300000].  Models whose store exceeds one file run
-// with stiffness partitions ("-sp"); models whose store exceeds the int32
-// addresses of KCOLS are only sized (the set-up's "-ss" stop).
+// with stiffness partitions ("-sp"); the largest compact solids are only
+// sized (the set-up's "-ss" stop) to show where the int32 addresses of
+// KCOLS end.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +114,39 @@ void run_case(const std::string &folder, const ModelCase &c, std::int32_t memory
         std::filesystem::remove(job + "_part" + std::to_string(p));
 }
 
+// The set-up's size line only ("-ss"): the profile of a model too large to
+// solve here, and whether KCOLS can still address it (int32).
+void size_case(const std::string &folder, const ModelCase &c)
+{
+    const std::string job = folder + "/" + c.name;
+    std::filesystem::remove_all(job);
+    write_static_job(job, c.job);
+    run_context = RunContext{};
+    solver_options = SolverOptions{};
+    run_context.data_version = 3;
+    run_context.glv = c.job.glv;
+    solver_options.stop_after_size = 1;
+    std::FILE *out = std::tmpfile();
+    run_context.console_out = out;
+    std::string message;
+    try {
+        setup(job.c_str(), 0, 2000, 0, 1);
+    } catch (const SolverStop &stop) {
+        message = stop.message;
+    }
+    run_context.console_out = nullptr;
+    std::rewind(out);
+    char line[512];
+    double bytes = 0.0;
+    while (std::fgets(line, sizeof line, out))
+        std::sscanf(line, "size of global stiffness matrix = %lf bytes", &bytes);
+    std::fclose(out);
+    std::printf("%-14s %9d %14.0f   (sized only: %s; int32 addresses end at %.0f)\n", c.name.c_str(),
+                c.job.glv[1] * 3, bytes / 8.0, message.c_str(), 2147483647.0);
+    std::fflush(stdout);
+    std::filesystem::remove_all(job);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -140,5 +174,8 @@ int main(int argc, char **argv)
                 "factor s", "solve s", "madds/s");
     for (const ModelCase &c : cases)
         run_case(folder, c, memory_mb);
+    // compact solids towards the end of the skyline store
+    for (int k : {46, 60, 66})
+        size_case(folder, {"solid" + std::to_string(k), solid_3DSOL8_job(k, k, k)});
     return 0;
 }
