@@ -12,12 +12,21 @@
 
 #include "common/sorting.h"
 #include "solver/frame/messages.h"
+#include "solver/frame/run_context.h"
 
 DenseMatrix new_dense_matrix(std::int32_t rows, std::int32_t columns)
 {
     if (rows < 0 || columns < 0)
         stop_with_error("Falsche Dimension");
     DenseMatrix m;
+    // a matrix beyond the machine's memory ("-physmb") would only be
+    // killed on its first touch: refuse it with a message instead
+    const double bytes = 8.0 * static_cast<double>(rows) * static_cast<double>(columns);
+    if (bytes > solver_options.physmb * 1048576.0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "not enough memory for dense matrix %d x %d", rows, columns);
+        stop_with_error(text);
+    }
     try {
         m.block.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 0.0);
         m.row.resize(static_cast<std::size_t>(rows));

@@ -24,8 +24,8 @@ struct DenseMatrix {
 using DenseVector = std::vector<double>;   // 0-based; length = size()
 
 // A zeroed rows x columns matrix; a negative size stops with "Falsche
-// Dimension", one beyond the memory at hand with "not enough memory for
-// dense matrix %d x %d".
+// Dimension", one larger than the machine's memory ("-physmb") or than the
+// heap can give with "not enough memory for dense matrix %d x %d".
 DenseMatrix new_dense_matrix(std::int32_t rows, std::int32_t columns);
 void free_dense_matrix(DenseMatrix &matrix);
 DenseVector new_dense_vector(std::int32_t length);

@@ -64,6 +64,7 @@ TEST(DenseMatrix, CholeskyAndLdltSolveTheSameSystem)
 TEST(DenseMatrix, LibraryStops)
 {
     EXPECT_EQ(stop_message([] { new_dense_matrix(-1, 2); }), "Falsche Dimension");
+    EXPECT_EQ(stop_message([] { new_dense_matrix(200000, 200000); }), "not enough memory for dense matrix 200000 x 200000");
     EXPECT_EQ(stop_message([] { DenseMatrix a; dense_cholesky(a); }), "Eingangsmatrix==NULL");
     EXPECT_EQ(stop_message([] { DenseMatrix a = new_dense_matrix(2, 3); dense_cholesky(a); }),
               "Eingangsmatrix nicht quadratisch");
