@@ -58,6 +58,27 @@ void BM_compensated_four_columns(benchmark::State &state)
     state.SetLabel(xdot_kernel_name());
 }
 
+void BM_compensated_eight_columns(benchmark::State &state)
+{
+    const std::int64_t len = state.range(0);
+    const auto x = random_values(static_cast<std::size_t>(len), 1);
+    const auto y = random_values(static_cast<std::size_t>(len) * 8, 2);
+    const double a[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const double *ys[8];
+    std::int64_t lens[8];
+    for (int q = 0; q < 8; ++q) {
+        ys[q] = y.data() + q * len;
+        lens[q] = len;
+    }
+    double out[8];
+    for (auto _ : state) {
+        xdot_sub8(a, x.data(), ys, lens, out);
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["madds/s"] = benchmark::Counter(8.0 * static_cast<double>(len), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(xdot_kernel_name());
+}
+
 // A banded skyline matrix: n equations, every column as high as the band.
 struct Banded {
     std::vector<std::int32_t> kcols;
@@ -111,6 +132,7 @@ void BM_factorisation(benchmark::State &state)
 BENCHMARK(BM_long_double)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_compensated)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_compensated_four_columns)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_compensated_eight_columns)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_factorisation)->Args({20000, 300, 1 << 26})->Args({20000, 300, 1 << 20})->Args({8000, 1500, 1 << 22})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

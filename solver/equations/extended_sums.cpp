@@ -100,6 +100,10 @@ double xdot_sub_avx2(double a, const double *x, const double *y, std::int64_t le
 double xdot_sub_reversed_avx2(double a, const double *x, const double *y, std::int64_t len);
 void xdot_sub4_avx2(const double a[4], const double *x, const double *const y[4], const std::int64_t len[4],
                     double out[4]);
+void xdot_sub8_avx2(const double a[8], const double *x, const double *const y[8], const std::int64_t len[8],
+                    double out[8]);
+void xdot_sub8_avx512(const double a[8], const double *x, const double *const y[8], const std::int64_t len[8],
+                      double out[8]);
 double xdot_sub_avx512(double a, const double *x, const double *y, std::int64_t len);
 double xdot_sub_reversed_avx512(double a, const double *x, const double *y, std::int64_t len);
 void xdot_sub4_avx512(const double a[4], const double *x, const double *const y[4], const std::int64_t len[4],
@@ -130,6 +134,16 @@ void xdot_sub4(const double a[4], const double *x, const double *const y[4], con
     case Kernel::avx512: xdot_sub4_avx512(a, x, y, len, out); return;
     case Kernel::avx2: xdot_sub4_avx2(a, x, y, len, out); return;
     default: t_xdot_sub4<PortableV>(a, x, y, len, out); return;
+    }
+}
+
+void xdot_sub8(const double a[8], const double *x, const double *const y[8], const std::int64_t len[8],
+               double out[8])
+{
+    switch (kernel()) {
+    case Kernel::avx512: xdot_sub8_avx512(a, x, y, len, out); return;
+    case Kernel::avx2: xdot_sub8_avx2(a, x, y, len, out); return;
+    default: t_xdot_sub8<PortableV>(a, x, y, len, out); return;
     }
 }
 

@@ -27,6 +27,10 @@ double xdot_sub_reversed(double a, const double *x, const double *y, std::int64_
 void xdot_sub4(const double a[4], const double *x, const double *const y[4], const std::int64_t len[4],
                double out[4]);
 
+// Eight sums sharing their first factor, each bitwise equal to xdot_sub.
+void xdot_sub8(const double a[8], const double *x, const double *const y[8], const std::int64_t len[8],
+               double out[8]);
+
 // Reference sum kept in long double (64-bit mantissa), for the benchmark
 // and the accuracy tests: a - sum x[t] * y[t].
 double ldot_sub(double a, const double *x, const double *y, std::int64_t len);

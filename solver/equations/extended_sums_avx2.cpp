@@ -75,3 +75,9 @@ void xdot_sub4_avx2(const double a[4], const double *x, const double *const y[4]
 {
     t_xdot_sub4<Avx2V>(a, x, y, len, out);
 }
+
+void xdot_sub8_avx2(const double a[8], const double *x, const double *const y[8], const std::int64_t len[8],
+                    double out[8])
+{
+    t_xdot_sub8<Avx2V>(a, x, y, len, out);
+}

@@ -59,3 +59,9 @@ void xdot_sub4_avx512(const double a[4], const double *x, const double *const y[
 {
     t_xdot_sub4<Avx512V>(a, x, y, len, out);
 }
+
+void xdot_sub8_avx512(const double a[8], const double *x, const double *const y[8], const std::int64_t len[8],
+                    double out[8])
+{
+    t_xdot_sub8<Avx512V>(a, x, y, len, out);
+}

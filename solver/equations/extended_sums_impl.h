@@ -117,3 +117,49 @@ inline void t_xdot_sub4(const double a[4], const double *x, const double *const 
     out[2] = lane_finish(a[2], s2, c2);
     out[3] = lane_finish(a[3], s3, c3);
 }
+
+// Eight sums sharing x: each x chunk serves eight sums, so that the
+// multipliers of a column stream from memory once per eight columns.  The
+// states are named one by one so that all sixteen stay in registers.
+template <class V>
+inline void t_xdot_sub8(const double a[8], const double *x, const double *const y[8], const std::int64_t len[8],
+                        double out[8])
+{
+    std::int64_t common = len[0];
+    for (int q = 1; q < 8; ++q)
+        common = len[q] < common ? len[q] : common;
+    common = common > 0 ? (common / 8) * 8 : 0;
+    V s0 = V::zero(), c0 = V::zero(), s1 = V::zero(), c1 = V::zero();
+    V s2 = V::zero(), c2 = V::zero(), s3 = V::zero(), c3 = V::zero();
+    V s4 = V::zero(), c4 = V::zero(), s5 = V::zero(), c5 = V::zero();
+    V s6 = V::zero(), c6 = V::zero(), s7 = V::zero(), c7 = V::zero();
+    const double *y0 = y[0], *y1 = y[1], *y2 = y[2], *y3 = y[3];
+    const double *y4 = y[4], *y5 = y[5], *y6 = y[6], *y7 = y[7];
+    for (std::int64_t t = 0; t < common; t += 8) {
+        const V xv = V::load(x + t);
+        lane_step(s0, c0, xv, V::load(y0 + t));
+        lane_step(s1, c1, xv, V::load(y1 + t));
+        lane_step(s2, c2, xv, V::load(y2 + t));
+        lane_step(s3, c3, xv, V::load(y3 + t));
+        lane_step(s4, c4, xv, V::load(y4 + t));
+        lane_step(s5, c5, xv, V::load(y5 + t));
+        lane_step(s6, c6, xv, V::load(y6 + t));
+        lane_step(s7, c7, xv, V::load(y7 + t));
+    }
+    lane_run(s0, c0, x, y0, common, len[0]);
+    lane_run(s1, c1, x, y1, common, len[1]);
+    lane_run(s2, c2, x, y2, common, len[2]);
+    lane_run(s3, c3, x, y3, common, len[3]);
+    lane_run(s4, c4, x, y4, common, len[4]);
+    lane_run(s5, c5, x, y5, common, len[5]);
+    lane_run(s6, c6, x, y6, common, len[6]);
+    lane_run(s7, c7, x, y7, common, len[7]);
+    out[0] = lane_finish(a[0], s0, c0);
+    out[1] = lane_finish(a[1], s1, c1);
+    out[2] = lane_finish(a[2], s2, c2);
+    out[3] = lane_finish(a[3], s3, c3);
+    out[4] = lane_finish(a[4], s4, c4);
+    out[5] = lane_finish(a[5], s5, c5);
+    out[6] = lane_finish(a[6], s6, c6);
+    out[7] = lane_finish(a[7], s7, c7);
+}

@@ -2,10 +2,10 @@
 //
 // Cost is the sum over columns of the squared heights, almost all of it in
 // the dot products g(r, j) = a(r, j) - sum_k u(k, r) g(k, j).  For a fixed
-// row r the columns j of a block are independent, so four neighbouring
-// columns are reduced together (xdot_sub4: each multiplier of column r is
-// loaded once for four sums; eight at once need more registers than the
-// processor has and run slower).  Each g(r, j) is still one sum over the same
+// row r the columns j of a block are independent, so eight neighbouring
+// columns are reduced together (xdot_sub8: each multiplier of column r is
+// loaded once for eight sums, which halves the memory traffic of the large
+// blocks against four columns at the same arithmetic rate).  Each g(r, j) is still one sum over the same
 // terms in the same order wherever it is computed — by an earlier block or
 // inside its own block, tiled or alone — so the factors are bitwise the
 // same for every block budget and partitioning.
@@ -37,7 +37,7 @@ void MemorySkylineStore::write(std::int64_t flat, std::int64_t count, const doub
 
 namespace {
 
-constexpr int kTile = 4;   // columns reduced together
+constexpr int kTile = 8;   // columns reduced together
 
 inline std::int32_t column_top(const std::int32_t *kcols, std::int32_t j)
 {
@@ -47,7 +47,7 @@ inline std::int32_t column_top(const std::int32_t *kcols, std::int32_t j)
 // Reduces rows r_from .. r_to of the columns j of [j_first, j_last] by the
 // factored columns r held in `source` (flat base source_offset); column j of
 // the block starts its rows at max(top(j), r_from) and is skipped above
-// r_to.  Neighbouring columns go four at a time.
+// r_to.  Neighbouring columns go eight at a time.
 void reduce_rows(const double *source, std::int64_t source_offset, double *block, std::int64_t block_offset,
                  const std::int32_t *kcols, std::int32_t r_from, std::int32_t r_to, std::int32_t j_first,
                  std::int32_t j_last)
@@ -81,7 +81,7 @@ void reduce_rows(const double *source, std::int64_t source_offset, double *block
                     y[q] = g + 1;
                     len[q] = r - std::max(topr, topj[q]);
                 }
-                xdot_sub4(a, u, y, len, out);
+                xdot_sub8(a, u, y, len, out);
                 for (int q = 0; q < kTile; ++q)
                     block[diag[q] + (j0 + q - r)] = out[q];
             } else {

@@ -229,6 +229,13 @@ TEST(ExtendedSums, MoreAccurateThanDoubleAndPathsAgree)
     xdot_sub4(a, x.data(), ys, lens, out);
     for (int q = 0; q < 4; ++q)
         EXPECT_EQ(out[q], xdot_sub(a[q], x.data(), ys[q], lens[q]));
+    const double a8[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const double *ys8[8] = {y.data(), x.data(), y.data() + 2, x.data() + 5, y.data() + 9, x.data(), y.data(), x.data() + 1};
+    const std::int64_t lens8[8] = {len, 30, 17, 3, 64, 0, 40, 41};
+    double out8[8];
+    xdot_sub8(a8, x.data(), ys8, lens8, out8);
+    for (int q = 0; q < 8; ++q)
+        EXPECT_EQ(out8[q], xdot_sub(a8[q], x.data(), ys8[q], lens8[q]));
     // reversed second factor
     std::vector<double> r(y.rbegin(), y.rend());
     EXPECT_EQ(xdot_sub_reversed(0.0, x.data(), r.data() + r.size() - 1, len), -1.0);
