@@ -5,7 +5,6 @@
 // (factorise once, solve any number of vector sets, release).  Vectors are
 // read and written one slot per transfer through the vector-slot layer,
 // which also serves in-memory jobs.
-#include "common/memory.h"
 #include "solver/equations/dense_solvers.h"
 
 #include <cstdio>

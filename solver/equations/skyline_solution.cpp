@@ -8,7 +8,6 @@
 // closes the files, prints the headings and timings, and reports a pivot
 // failure with its node.  Every transfer moves a whole block, slice or
 // vector; the pivots are kept in memory and written in one transfer.
-#include "common/memory.h"
 #include "solver/equations/skyline_solution.h"
 
 #include <sys/stat.h>

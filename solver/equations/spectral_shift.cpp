@@ -4,7 +4,6 @@
 // The diagonal entries lie scattered over the flat array, one per column:
 // the shift therefore walks the store in blocks of whole columns (one read
 // and one write per block), never entry by entry.
-#include "common/memory.h"
 #include "solver/equations/spectral_shift.h"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 // the node records are built from the free list in original node order,
 // and the reactions look their penalties up through a table over the
 // equations (no search per freedom).
-#include "common/memory.h"
 #include "solver/results/deflections.h"
 
 #include <cstdio>
