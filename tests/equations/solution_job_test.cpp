@@ -13,6 +13,7 @@
 #include "solver/equations/skyline_setup.h"
 #include "solver/equations/skyline_solution.h"
 #include "solver/equations/spectral_shift.h"
+#include "solver/frame/memjob.h"
 #include "solver/loads/load_assembly.h"
 #include "support/static_models.h"
 
@@ -171,6 +172,47 @@ TEST(SpectralShift, DiagonalShiftAndDisplayMatrix)
     DenseMatrix one = new_dense_matrix(1, 1);
     read_stiffness_matrix_to_display_matrix(store, one, kcols.data(), 3, 0);
     EXPECT_EQ(one[0][0], 4.5);
+}
+
+} // namespace
+
+namespace {
+
+// An in-memory job is solved in core: its load vectors in the memjob block
+// become its displacements there, equal to the file job's.
+TEST_F(SolutionJob, InlineJobSolvedByTheDenseSolver)
+{
+    const StaticJob j = cantilever_3DBEAM_job(3, 1.0, 100.0);
+    const TestModel &m = j.model;
+    const GLV glv = j.glv;
+    write_job(m, glv);
+    setup(job.c_str(), 0, 10, 0, 1);
+    make_loads(job.c_str(), 0, 1, 1, 0);
+    solution1(job.c_str(), 0, 1, 0);
+    solution2(job.c_str(), 0, 1, 0);
+    const std::vector<double> file_u = be_doubles(result("DISPLS"));
+
+    std::vector<std::int64_t> block(kMemjobSlots, 0);
+    InlineModel im(m);
+    im.place(block.data());
+    for (int k = 1; k <= 100; ++k)
+        block[static_cast<std::size_t>(k) + 1] = glv[k];
+    run_context.inline_job = 1;
+    run_context.memjob = block.data();
+    setup(job.c_str(), 0, 10, 0, 1);
+    make_loads(job.c_str(), 0, 1, 1, 0);
+    EXPECT_EQ(STOP_MESSAGE(solution1(job.c_str(), 0, 1, 0)),
+              "skyline solution not possible for inline job, use solver flag 1");
+    ASSERT_EQ(solve_dense(job.c_str(), 0, 1, 14, 15, 0), 0);
+    EXPECT_EQ(block[memjob_slot::loads_table], 0);
+    const double *const *table = memjob_pointer<double *>(block.data(), memjob_slot::displs_table);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(file_u.size(), 24u);
+    for (std::size_t i = 0; i < file_u.size(); ++i)
+        EXPECT_NEAR(table[0][i], file_u[i], 1e-9 * std::fabs(file_u[i]) + 1e-15) << i;
+    for (int s : {memjob_slot::skyline, memjob_slot::kcols, memjob_slot::supst, memjob_slot::freelist,
+                  memjob_slot::displs_block, memjob_slot::displs_table})
+        private_free(memjob_pointer<void>(block.data(), s));
 }
 
 } // namespace
