@@ -424,26 +424,45 @@ void remove_factor_record(const char *job)
     std::remove(factor_record_path(job).c_str());
 }
 
-int factor_is_current(const char *job, std::int32_t solver_flag)
+namespace {
+
+// The stored record, or "" when there is none.
+std::string stored_factor_record(const char *job)
 {
     if (run_context.inline_job)
-        return 0;
+        return std::string();
     std::FILE *f = std::fopen(factor_record_path(job).c_str(), "rb");
     if (f == nullptr)
-        return 0;
+        return std::string();
     std::string stored;
     char buffer[4096];
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         stored.append(buffer, got);
     std::fclose(f);
+    return stored;
+}
+
+} // namespace
+
+int factor_record_names_solver(const char *job, std::int32_t solver_flag)
+{
+    const std::string stored = stored_factor_record(job);
+    return stored.rfind("solver " + std::to_string(solver_flag) + "\n", 0) == 0 ? 1 : 0;
+}
+
+int factor_is_current(const char *job, std::int32_t solver_flag)
+{
+    const std::string stored = stored_factor_record(job);
+    if (stored.empty())
+        return 0;
     const std::string now = factor_record_text(job, solver_flag);
     return !now.empty() && stored == now ? 1 : 0;
 }
 
-void require_current_factor(const char *job, std::int32_t solver_flag)
+void require_current_factor(const char *job, std::int32_t solver_flag, bool only_record)
 {
-    if (factor_is_current(job, solver_flag))
+    if (only_record ? factor_record_names_solver(job, solver_flag) : factor_is_current(job, solver_flag))
         return;
     char text[160];
     std::snprintf(text, sizeof text,

@@ -57,9 +57,14 @@ void loads_to_tmpdispls(const char *job);
 void write_factor_record(const char *job, std::int32_t solver_flag);
 void remove_factor_record(const char *job);
 
+// 1 when a factor record of solver_flag exists (whatever the files say).
+int factor_record_names_solver(const char *job, std::int32_t solver_flag);
+
 // 1 when a factor of solver_flag exists and belongs to the current set-up.
 int factor_is_current(const char *job, std::int32_t solver_flag);
 
 // Stops with "no current factorised stiffness matrix for solver %d: run
-// analysis type 1 or 3 with this solver first" unless factor_is_current.
-void require_current_factor(const char *job, std::int32_t solver_flag);
+// analysis type 1 or 3 with this solver first" unless factor_is_current
+// (only_record: unless factor_record_names_solver, for the check before the
+// partition table is read).
+void require_current_factor(const char *job, std::int32_t solver_flag, bool only_record = false);

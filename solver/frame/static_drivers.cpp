@@ -110,6 +110,9 @@ void run_linear_static(const char *job, std::int32_t renumber)
 void run_static_partial(const char *job, std::int32_t mode)
 {
     const std::int32_t flag = solver_options.solver_flag;
+    // a job without a factor of this solver stops before anything is read
+    if (mode == 1 || mode == 3)
+        require_current_factor(job, flag, true);
     if (flag != 100)
         read_partition_info(job, 1);
     if (solver_options.check_input)

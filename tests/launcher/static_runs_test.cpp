@@ -193,6 +193,10 @@ TEST_F(StaticRun, RerunTypesUseOnlyACurrentFactor)
 {
     const BeamSection s;
     write_static_job(job, cantilever_3DBEAM_job(5, 2.0, 1000.0, s));
+    // a fresh job has no factor at all
+    ProgramRun fresh = solvixcon(job, {"-a52", "-ns"});
+    EXPECT_EQ(fresh.status, 255);
+    EXPECT_NE(fresh.out.find("no current factorised stiffness matrix for solver 0"), std::string::npos) << fresh.out;
     ASSERT_EQ(solvixcon(job, {"-a1", "-ns"}).status, 0);
     const std::vector<unsigned char> reference = read_file_bytes(result_path(job, "DEFPLOT"));
     std::remove(result_path(job, "DEFPLOT").c_str());
