@@ -527,27 +527,34 @@ TEST_P(PlanePatchTension, ExactLinearField)
 {
     const PlaneCase c = GetParam();
     const double s = 50.0, t = c.plane_stress ? 0.2 : 1.0;
-    TestModel m;
-    m.dim = 2;
-    const PlanePatch p = plane_patch(m, 0.0);
-    const PlaneMesh mesh = plane_mesh(m, p, c.nodes);
-    properties(m, {c.type}, {c.plane_stress ? std::vector<double>(static_cast<std::size_t>(c.nodes), t) : std::vector<double>{}});
-    m.groups.push_back(group_of(c.type, c.plane_stress ? 1 : 0, mesh.elements));
-    for (const auto &e : edges_where(m, mesh, [](const Vec &x) { return std::fabs(x[0] - 2.0) < 1e-12; }))
-        edge_load(m, 1, e, {s, 0, 0, 0, 0, 0}, [t](const Vec &) { return t; });
-    for (int n = 1; n <= m.node_count(); ++n)
-        if (position(m, n)[0] == 0.0)
-            add_support(m, n, {0});
-    add_support(m, p.node[0], {1});
-    const StaticJob j = finish(m, 1, 2);
-    const Outcome o = run_static(next_job(), j);
-    ASSERT_EQ(o.run.status, 0) << c.type << o.run.out << o.run.err;
-    const double Ep = c.plane_stress ? kE : kE / (1 - kNu * kNu);
-    const double nup = c.plane_stress ? kNu : kNu / (1 - kNu);
-    expect_field(o.u[0], j.model, all_nodes(j.model),
-                 [&](const Vec &x) { return Vec{s * x[0] / Ep, -nup * s * x[1] / Ep, 0.0}; }, 0, kDisplacementTolerance, c.type);
-    expect_force_balance(o, j.model, 1, s * t, c.type);
-    EXPECT_NEAR(total(o.sup[0])[0], -s * t * 1.0, 1e-5 * s * t) << c.type;
+    // at the origin, and far from it (the element routines work in centred
+    // coordinates)
+    for (const double x0 : {0.0, 1e4}) {
+        SCOPED_TRACE(x0);
+        TestModel m;
+        m.dim = 2;
+        const PlanePatch p = plane_patch(m, x0);
+        const PlaneMesh mesh = plane_mesh(m, p, c.nodes);
+        properties(m, {c.type},
+                   {c.plane_stress ? std::vector<double>(static_cast<std::size_t>(c.nodes), t) : std::vector<double>{}});
+        m.groups.push_back(group_of(c.type, c.plane_stress ? 1 : 0, mesh.elements));
+        for (const auto &e : edges_where(m, mesh, [x0](const Vec &x) { return x[0] == x0 + 2.0; }))
+            edge_load(m, 1, e, {s, 0, 0, 0, 0, 0}, [t](const Vec &) { return t; });
+        for (int n = 1; n <= m.node_count(); ++n)
+            if (position(m, n)[0] == x0)
+                add_support(m, n, {0});
+        add_support(m, p.node[0], {1});
+        const StaticJob j = finish(m, 1, 2);
+        const Outcome o = run_static(next_job(), j);
+        ASSERT_EQ(o.run.status, 0) << c.type << o.run.out << o.run.err;
+        const double Ep = c.plane_stress ? kE : kE / (1 - kNu * kNu);
+        const double nup = c.plane_stress ? kNu : kNu / (1 - kNu);
+        expect_field(o.u[0], j.model, all_nodes(j.model),
+                     [&](const Vec &x) { return Vec{s * (x[0] - x0) / Ep, -nup * s * x[1] / Ep, 0.0}; }, 0,
+                     kDisplacementTolerance, c.type);
+        expect_force_balance(o, j.model, 1, s * t, c.type);
+        EXPECT_NEAR(total(o.sup[0])[0], -s * t * 1.0, 1e-5 * s * t) << c.type;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(StaticFamilies, PlanePatchTension,
@@ -1645,6 +1652,68 @@ TEST_F(FamilyRun, QuadraticSolidBarOverManyBlocksAndPartitions)
     EXPECT_NE(r.out.find("partitioning of global stiffness file"), std::string::npos) << r.out;
     EXPECT_EQ(read_file_bytes(result_path(job, "DEFPLOT")), reference);
     EXPECT_EQ(read_file_bytes(result_path(job, "PRD_REAC")), reference_prd);
+}
+
+// Supports and prescriptions that the set-up refuses leave the run as if
+// they were not there: a second record for a supported freedom, a
+// prescription of a supported freedom (the only prescription of the job, so
+// no prescribed freedom remains), and a support of a rotation in a truss
+// job (the only record of another job, so no support remains: the truss is
+// held by prescribed displacements of 0).
+TEST_F(FamilyRun, RefusedSupportsAndPrescriptions)
+{
+    const double A = 0.01, L = 2.5, P = -800.0;
+    const double dy = P * L / (2 * kE * A * 0.64);
+    {
+        TestModel m;
+        m.dim = 2;
+        add_node(m, -1.5, 2.0);
+        add_node(m, 1.5, 2.0);
+        add_node(m, 0.0, 0.0);
+        properties(m, {"2DTRUSS"}, {{A}});
+        m.groups.push_back(group_of("2DTRUSS", 1, {{1, 3}, {2, 3}}));
+        add_support(m, 1, {0, 1});
+        add_support(m, 2, {0, 1});
+        m.sup.push_back(support(1, {1}));   // again
+        add_force(m, 1, 3, {0, P, 0, 0, 0, 0});
+        add_prescribed(m, 1, 2, 0, 0.001);   // node 2 is held in x
+        const StaticJob j = finish(m, 1, 2, {0, 1});
+        const Outcome o = run_static(next_job(), j);
+        ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+        EXPECT_NE(o.run.out.find("node 1 freedom ' Y' suppressed more than once -- additional suppr. ignored"),
+                  std::string::npos)
+            << o.run.out;
+        EXPECT_NE(o.run.out.find("node 2 freedom ' X' prescribing not allowed -- ignored"), std::string::npos)
+            << o.run.out;
+        EXPECT_NEAR(o.u[0].at(3)[1], dy, kDisplacementTolerance * std::fabs(dy));
+        EXPECT_NEAR(o.u[0].at(2)[0], 0.0, kDisplacementTolerance * std::fabs(dy));
+        EXPECT_NEAR(o.sup[0].at(1)[1], -P / 2, 1e-5 * std::fabs(P));
+        EXPECT_TRUE(o.prd[0].empty());
+    }
+    {
+        TestModel m;
+        m.dim = 3;
+        add_node(m, -1.5, 2.0, 0.0);
+        add_node(m, 1.5, 2.0, 0.0);
+        add_node(m, 0.0, 0.0, 0.0);
+        add_node(m, 0.0, 2.0, 1.0);
+        properties(m, {"3DTRUSS"}, {{A}});
+        m.groups.push_back(group_of("3DTRUSS", 1, {{1, 3}, {2, 3}, {4, 3}}));
+        add_support(m, 3, {3});   // a rotation: no such freedom
+        for (int n = 1; n <= 2; ++n)
+            for (int d = 0; d < 3; ++d)
+                add_prescribed(m, 1, n, d, 0.0);
+        for (int d = 0; d < 3; ++d)
+            add_prescribed(m, 1, 4, d, 0.0);
+        add_force(m, 1, 3, {0, P, 0, 0, 0, 0});
+        const StaticJob j = finish(m, 1, 3, {0, 1});
+        const Outcome o = run_static(next_job(), j);
+        ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+        EXPECT_NE(o.run.out.find("node 3 freedom 'RX' not defined -- ignored"), std::string::npos) << o.run.out;
+        EXPECT_TRUE(o.sup[0].empty());
+        // the prescribed nodes take the load
+        EXPECT_NEAR(total(o.prd[0])[1], -P, 1e-5 * std::fabs(P));
+    }
 }
 
 } // namespace
