@@ -1716,4 +1716,36 @@ TEST_F(FamilyRun, RefusedSupportsAndPrescriptions)
     }
 }
 
+// Prescribed rotations: the tip of a 3DBEAM cantilever along x turned by
+// tx about x and tz about z (ry left free between them).  The twist needs
+// the torque G It tx / L, the end rotation the moment E Iz tz / L (constant
+// moment, no shear) and lifts the tip by tz L / 2; the clamp holds the
+// opposite moments.
+TEST_F(FamilyRun, PrescribedRotations3DBEAM)
+{
+    const BeamSection sec;
+    const double L = 2.0, tx = 0.01, tz = 0.004, G = shear_modulus(sec);
+    StaticJob j = cantilever_3DBEAM_job(4, L, 0.0, sec);
+    TestModel &m = j.model;
+    m.f.clear();
+    add_prescribed(m, 1, 5, 3, tx);
+    add_prescribed(m, 1, 5, 5, tz);
+    j = finish(m, 1, 3, {1});
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    const auto &tip = o.u[0].at(5);
+    EXPECT_NEAR(tip[3], tx, kDisplacementTolerance * tx);
+    EXPECT_NEAR(tip[5], tz, kDisplacementTolerance * tz);
+    EXPECT_NEAR(tip[4], 0.0, kDisplacementTolerance * tz);
+    EXPECT_NEAR(tip[1], tz * L / 2, kDisplacementTolerance * tz * L);
+    EXPECT_NEAR(tip[2], 0.0, kDisplacementTolerance * tz * L);
+    const double T = G * sec.It * tx / L, M = sec.E * sec.Iz * tz / L;
+    EXPECT_NEAR(o.prd[0].at(5)[3], T, 1e-4 * T);
+    EXPECT_NEAR(o.prd[0].at(5)[5], M, 1e-4 * M);
+    EXPECT_NEAR(o.prd[0].at(5)[4], 0.0, 1e-4 * M);
+    EXPECT_NEAR(o.sup[0].at(1)[3], -T, 1e-4 * T);
+    EXPECT_NEAR(o.sup[0].at(1)[5], -M, 1e-4 * M);
+    EXPECT_NEAR(o.sup[0].at(1)[1], 0.0, 1e-4 * M / L);
+}
+
 } // namespace
