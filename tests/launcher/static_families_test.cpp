@@ -1748,4 +1748,53 @@ TEST_F(FamilyRun, PrescribedRotations3DBEAM)
     EXPECT_NEAR(o.sup[0].at(1)[1], 0.0, 1e-4 * M / L);
 }
 
+// A 3DSH4 skin on the face y = 0 of a 3DSOL8 bar: in uniform tension e the
+// skin's membrane strains (e, -nu e) are the bar's, its stress is E e along
+// the bar and 0 across it, so the end forces are E e of the bar's section
+// plus E e t of the skin's end edge, and the skin neither bends nor turns.
+// One skin node is held in its rotations (the drilling springs resist only
+// differences of the drilling rotations).
+TEST_F(FamilyRun, ShellSkinOnASolidBar)
+{
+    const double e = 1.5e-4, ts = 0.05;
+    TestModel m;
+    m.dim = 3;
+    SolidGrid g{m, false, {}};
+    const auto elements = solid_elements(g, "3DSOL8");
+    m.idx1 = {KeywordEntry{}, frame_keyword("3DSOL8", "M1", 0), frame_keyword("3DSH4", "M1", 6)};
+    m.mp = {kE, kNu, 0, 0, 0, 0, kE, kNu, 0, 0, 0, 0};
+    m.idx2 = {KeywordEntry{}, frame_keyword("3DSH4", "G1", 0)};
+    m.gp = {ts, ts, ts, ts};
+    m.groups.push_back(group_of("3DSOL8", 0, elements));
+    std::vector<std::vector<int>> skin;
+    for (int a = 0; a < 4; a += 2)
+        for (int c = 0; c < 4; c += 2)
+            skin.push_back({g.node(a, 0, c), g.node(a + 2, 0, c), g.node(a + 2, 0, c + 2), g.node(a, 0, c + 2)});
+    ModelGroup shells = group_of("3DSH4", 1, skin);
+    for (auto &row : shells.elements)
+        row[0] = 2;
+    m.groups.push_back(shells);
+    auto width = [](const double *v, int i) {
+        return ((i < 4 ? v[i / 2 + 1] - v[i / 2] : 0.0) + (i > 0 ? v[i / 2] - v[i / 2 - 1] : 0.0)) / 2;
+    };
+    for (int b = 0; b <= 4; b += 2)
+        for (int c = 0; c <= 4; c += 2)
+            add_force(m, 1, g.node(4, b, c),
+                      {kE * e * width(SolidGrid::ys, b) * width(SolidGrid::zs, c) +
+                           (b == 0 ? kE * e * ts * width(SolidGrid::zs, c) : 0.0),
+                       0, 0, 0, 0, 0});
+    bar_supports(m);
+    add_support(m, g.node(0, 0, 0), {3, 4, 5});
+    const StaticJob j = finish(m, 1, 3);
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    expect_field(o.u[0], j.model, all_nodes(j.model), [&](const Vec &x) { return Vec{e * x[0], -kNu * e * x[1], -kNu * e * x[2]}; },
+                 0, kDisplacementTolerance, "3DSOL8 with 3DSH4");
+    for (const auto &element : skin)
+        for (int n : element)
+            for (std::size_t d = 3; d < 6; ++d)
+                EXPECT_NEAR(o.u[0].at(n)[d], 0.0, kDisplacementTolerance * e) << n << " " << d;
+    EXPECT_NEAR(total(o.sup[0])[0], -kE * e * (1.0 + ts * 1.0), 1e-5 * kE * e);
+}
+
 } // namespace
