@@ -8,8 +8,10 @@
 //
 // Each model is built here from its geometry; the loads of uniform
 // tractions are the consistent nodal loads, integrated with Gauss points
-// over the loaded edges and faces, so that the element's exact answer is the
-// closed form itself.
+// over the loaded edges (faces of the hexahedra take their tributary
+// areas), so that the element's exact answer is the closed form itself.
+// Supports and prescribed freedoms are penalties, so displacements are
+// compared to 1e-4 of their size and reactions to float32 rounding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -228,9 +231,9 @@ ModelGroup group_of(const char *type, int geo, const std::vector<std::vector<int
     return g;
 }
 
-// Material 1 (E, nu) for every listed type; geometric values gp for the
-// types that read them (one entry per type, all on the same values when
-// several types share them is not allowed, so each gets its own copy).
+// A material keyword entry (E, nu) per listed type, each on its own six
+// values, and a geometric entry on the values gp[t] for each type that
+// has them (a value may belong to one entry only).
 void properties(TestModel &m, const std::vector<std::string> &types, const std::vector<std::vector<double>> &gp)
 {
     m.idx1 = {KeywordEntry{}};
@@ -518,6 +521,11 @@ struct PlaneCase {
     bool plane_stress;
 };
 
+void PrintTo(const PlaneCase &c, std::ostream *os)
+{
+    *os << c.type;
+}
+
 class PlanePatchTension : public FamilyRun, public ::testing::WithParamInterface<PlaneCase> {};
 
 // Uniform tension s in x: u = s x / E', v = -nu' s y / E' with E' = E and
@@ -729,6 +737,11 @@ struct SolidCase {
     bool distort;
     bool by_force;   // traction on x = 2; else the end x = 2 moved by a prescribed displacement
 };
+
+void PrintTo(const SolidCase &c, std::ostream *os)
+{
+    *os << c.type << (c.distort ? " distorted" : "") << (c.by_force ? ", end force" : ", end displacement");
+}
 
 class SolidBarTension : public FamilyRun, public ::testing::WithParamInterface<SolidCase> {};
 
