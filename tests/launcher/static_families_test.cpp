@@ -1810,4 +1810,42 @@ TEST_F(FamilyRun, ShellSkinOnASolidBar)
     EXPECT_NEAR(total(o.sup[0])[0], -kE * e * (1.0 + ts * 1.0), 1e-5 * kE * e);
 }
 
+// A 2DBEAM cantilever on the input nodes 5, 100, 30000 and 39000 of a job
+// of 40000 nodes (the others carry no element), numbered in reverse by the
+// renumbering table: internal numbers above 32767 in the 16-bit table of
+// data version 2.  Every form gives the tip deflection P L^3 / (3 E I).
+TEST_F(FamilyRun, SparseNodeNumbersAndLargeInternalNumbers)
+{
+    const double A = 0.02, I = 4e-5, L = 3.0, P = 50.0;
+    const int n = 40000, used[4] = {5, 100, 30000, 39000};
+    TestModel m;
+    m.dim = 2;
+    for (int k = 1; k <= n; ++k)
+        add_node(m, 1000.0 + k, 7.0);
+    for (int i = 0; i < 4; ++i)
+        m.coords[static_cast<std::size_t>(used[i])] = NodeTriple{L * i / 3, 0.0, 0.0};
+    properties(m, {"2DBEAM"}, {{A, I, 0.0}});
+    m.groups.push_back(beam_group({{used[0], used[1]}, {used[1], used[2]}, {used[2], used[3]}}));
+    add_support(m, used[0], {0, 1, 5});
+    add_force(m, 1, used[3], {0, P, 0, 0, 0, 0});
+    StaticJob j = finish(m, 1, 2);
+    const double v = P * L * L * L / (3 * kE * I);
+    std::vector<std::int32_t> reverse(static_cast<std::size_t>(n) + 1, 0);
+    for (int k = 1; k <= n; ++k)
+        reverse[static_cast<std::size_t>(k)] = n + 1 - k;
+    for (const bool renumbered : {false, true})
+        for (const std::int32_t version : {3, 2}) {
+            SCOPED_TRACE(std::to_string(version) + (renumbered ? " renumbered" : ""));
+            StaticJob form = j;
+            if (renumbered)
+                form.model.rem = reverse;
+            const Outcome o = run_once(next_job(), form, {"-a1", "-ns"}, version);
+            ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+            ASSERT_EQ(o.u[0].size(), 4u);
+            EXPECT_NEAR(o.u[0].at(used[3])[1], v, kDisplacementTolerance * v);
+            EXPECT_NEAR(o.u[0].at(used[2])[1], P * 4 * (9 - 2) / (6 * kE * I), kDisplacementTolerance * v);
+            EXPECT_NEAR(o.sup[0].at(used[0])[1], -P, 1e-5 * P);
+        }
+}
+
 } // namespace
