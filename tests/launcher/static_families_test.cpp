@@ -27,6 +27,7 @@
 #include "common/file_names.h"
 #include "common/little_endian.h"
 #include "run_program.h"
+#include "solver/elements/hexa_solids.h"
 #include "support/job_writer.h"
 #include "support/static_models.h"
 
@@ -626,7 +627,8 @@ INSTANTIATE_TEST_SUITE_P(StaticFamilies, AxisymmetricPatch,
 struct SolidGrid {
     TestModel &m;
     bool distort;
-    std::map<std::array<int, 3>, int> nodes;
+    Vec shift = {0.09, -0.07, 0.05};   // of the middle node when distorted
+    std::map<std::array<int, 3>, int> nodes{};
     static constexpr double xs[3] = {0.0, 0.8, 2.0};
     static constexpr double ys[3] = {0.0, 0.45, 1.0};
     static constexpr double zs[3] = {0.0, 0.6, 1.0};
@@ -640,7 +642,7 @@ struct SolidGrid {
             return it->second;
         Vec p = {at(xs, a), at(ys, b), at(zs, c)};
         if (distort && a == 2 && b == 2 && c == 2)
-            p = {p[0] + 0.09, p[1] - 0.07, p[2] + 0.05};
+            p = {p[0] + shift[0], p[1] + shift[1], p[2] + shift[2]};
         const int n = add_node(m, p[0], p[1], p[2]);
         nodes[key] = n;
         return n;
@@ -754,7 +756,7 @@ TEST_P(SolidBarTension, ExactStrainAndContraction)
     const double s = 40.0, d = 3e-4;
     TestModel m;
     m.dim = 3;
-    SolidGrid g{m, c.distort, {}};
+    SolidGrid g{m, c.distort};
     const auto elements = solid_elements(g, c.type);
     properties(m, {c.type}, {});
     m.groups.push_back(group_of(c.type, 0, elements));
@@ -1262,7 +1264,7 @@ TEST_F(FamilyRun, TwoMaterialsInSeries)
     {
         TestModel m;
         m.dim = 3;
-        SolidGrid g{m, false, {}};
+        SolidGrid g{m, false};
         const auto elements = solid_elements(g, "3DSOL8");
         m.idx1 = {KeywordEntry{}, frame_keyword("3DSOL8", "SOFT", 0), frame_keyword("3DSOL8", "HARD", 6)};
         m.mp = {kE, 0.0, 0, 0, 0, 0, 3 * kE, 0.0, 0, 0, 0, 0};
@@ -1345,7 +1347,7 @@ TEST_F(FamilyRun, MembersAlongContinuumEdges)
     {
         TestModel m;
         m.dim = 3;
-        SolidGrid g{m, false, {}};
+        SolidGrid g{m, false};
         const auto elements = solid_elements(g, "3DSOL8");
         const int orient = add_node(m, 1.0, 0.5, 0.5);   // inside the bar: not on any edge line
         m.idx1 = {KeywordEntry{}, frame_keyword("3DSOL8", "M1", 0), frame_keyword("3DBEAM", "M1", 6)};
@@ -1772,7 +1774,7 @@ TEST_F(FamilyRun, ShellSkinOnASolidBar)
     const double e = 1.5e-4, ts = 0.05;
     TestModel m;
     m.dim = 3;
-    SolidGrid g{m, false, {}};
+    SolidGrid g{m, false};
     const auto elements = solid_elements(g, "3DSOL8");
     m.idx1 = {KeywordEntry{}, frame_keyword("3DSOL8", "M1", 0), frame_keyword("3DSH4", "M1", 6)};
     m.mp = {kE, kNu, 0, 0, 0, 0, kE, kNu, 0, 0, 0, 0};
@@ -1846,6 +1848,54 @@ TEST_F(FamilyRun, SparseNodeNumbersAndLargeInternalNumbers)
             EXPECT_NEAR(o.u[0].at(used[2])[1], P * 4 * (9 - 2) / (6 * kE * I), kDisplacementTolerance * v);
             EXPECT_NEAR(o.sup[0].at(used[0])[1], -P, 1e-5 * P);
         }
+}
+
+// The distortion rule in a whole run: the middle node of the 3DSOL8 bar
+// moved so far that every element's weighted distortion angle exceeds 60
+// degrees, so each is formed as the plain trilinear hexahedron, which
+// reproduces the uniform strain exactly.  With "-nd" the incompatible-mode
+// element is kept, and on such a mesh it does not.
+TEST_F(FamilyRun, DistortionRuleSwitchesHexahedraInTheRun)
+{
+    const double s = 40.0;
+    TestModel m;
+    m.dim = 3;
+    SolidGrid g{m, true};
+    g.shift = {0.45, 0.3, 0.25};
+    const auto elements = solid_elements(g, "3DSOL8");
+    std::vector<double> xyz = {0.0};
+    for (std::size_t n = 1; n < m.coords.size(); ++n)
+        xyz.insert(xyz.end(), m.coords[n].begin(), m.coords[n].end());
+    for (const auto &e : elements) {
+        std::int32_t nodes[9] = {};
+        for (std::size_t i = 0; i < 8; ++i)
+            nodes[i + 1] = e[i];
+        ASSERT_GT(hexa_distortion_angle(nodes, 0, xyz.data()), 60.0);
+    }
+    properties(m, {"3DSOL8"}, {});
+    m.groups.push_back(group_of("3DSOL8", 0, elements));
+    auto width = [](const double *v, int i) {
+        return ((i < 4 ? v[i / 2 + 1] - v[i / 2] : 0.0) + (i > 0 ? v[i / 2] - v[i / 2 - 1] : 0.0)) / 2;
+    };
+    for (int b = 0; b <= 4; b += 2)
+        for (int c = 0; c <= 4; c += 2)
+            add_force(m, 1, g.node(4, b, c), {s * width(SolidGrid::ys, b) * width(SolidGrid::zs, c), 0, 0, 0, 0, 0});
+    bar_supports(m);
+    const StaticJob j = finish(m, 1, 3);
+    const double e = s / kE;
+    auto field = [e](const Vec &x) { return Vec{e * x[0], -kNu * e * x[1], -kNu * e * x[2]}; };
+    const Outcome o = run_static(next_job(), j);
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    expect_field(o.u[0], j.model, all_nodes(j.model), field, 0, kDisplacementTolerance, "3DSOL8 switched");
+    const Outcome kept = run_once(next_job(), j, {"-a1", "-ns", "-nd"}, 3);
+    ASSERT_EQ(kept.run.status, 0) << kept.run.out;
+    double worst = 0.0;
+    for (const auto &[node, u] : kept.u[0]) {
+        const Vec exact = field(position(j.model, node));
+        for (std::size_t d = 0; d < 3; ++d)
+            worst = std::max(worst, std::fabs(u[d] - exact[d]));
+    }
+    EXPECT_GT(worst, 1e-3 * 2 * e);
 }
 
 } // namespace
