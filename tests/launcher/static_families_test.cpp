@@ -1898,4 +1898,48 @@ TEST_F(FamilyRun, DistortionRuleSwitchesHexahedraInTheRun)
     EXPECT_GT(worst, 1e-3 * 2 * e);
 }
 
+// Orthotropic 2DPSO4 on rectangles whose first edge runs along x (the
+// material axes): tension s along x strains the patch by
+// (Q22, -Q12) s / (Q11 Q22 - Q12^2); turned by 90 degrees (first edges
+// along y) the same stress meets the stiffness Q22 instead.
+TEST_F(FamilyRun, OrthotropicPlate2DPSO4)
+{
+    const double Q11 = 3e5, Q22 = 1e5, Q12 = 2.4e4, Q66 = 4e4, s = 30.0, t = 0.1;
+    const double xs[3] = {0.0, 0.9, 2.0}, ys[3] = {0.0, 0.4, 1.0};
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned);
+        TestModel m;
+        m.dim = 2;
+        int node[3][3];
+        for (int jj = 0; jj < 3; ++jj)
+            for (int i = 0; i < 3; ++i)
+                node[i][jj] = add_node(m, xs[i], ys[jj]);
+        std::vector<std::vector<int>> elements;
+        for (int jj = 0; jj < 2; ++jj)
+            for (int i = 0; i < 2; ++i) {
+                const int a = node[i][jj], b = node[i + 1][jj], c = node[i + 1][jj + 1], d = node[i][jj + 1];
+                // counter-clockwise, first edge along x or, turned, along y
+                elements.push_back(turned ? std::vector<int>{b, c, d, a} : std::vector<int>{a, b, c, d});
+            }
+        m.idx1 = {KeywordEntry{}, frame_keyword("2DPSO4", "M1", 0)};
+        m.mp = {Q11, Q22, Q12, Q66, 0.0, 0.0};
+        m.idx2 = {KeywordEntry{}, frame_keyword("2DPSO4", "G1", 0)};
+        m.gp = {t, t, t, t};
+        m.groups.push_back(group_of("2DPSO4", 1, elements));
+        for (int jj = 0; jj < 3; ++jj) {
+            const double w = ((jj < 2 ? ys[jj + 1] - ys[jj] : 0.0) + (jj > 0 ? ys[jj] - ys[jj - 1] : 0.0)) / 2;
+            add_force(m, 1, node[2][jj], {s * t * w, 0, 0, 0, 0, 0});
+            add_support(m, node[0][jj], {0});
+        }
+        add_support(m, node[0][0], {1});
+        const StaticJob j = finish(m, 1, 2);
+        const Outcome o = run_static(next_job(), j);
+        ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+        const double det = Q11 * Q22 - Q12 * Q12;
+        const double along = (turned ? Q11 : Q22) * s / det, across = -Q12 * s / det;
+        expect_field(o.u[0], j.model, all_nodes(j.model), [&](const Vec &x) { return Vec{along * x[0], across * x[1], 0.0}; },
+                     0, kDisplacementTolerance, "2DPSO4");
+    }
+}
+
 } // namespace
