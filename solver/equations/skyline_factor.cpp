@@ -41,7 +41,7 @@ constexpr int kTile = 8;   // columns reduced together
 
 inline std::int32_t column_top(const std::int32_t *kcols, std::int32_t j)
 {
-    return kcols[j] + j - kcols[j + 1] + 1;
+    return kcols[j] - kcols[j + 1] + j + 1;   // no int32 overflow near the profile limit
 }
 
 // Reduces rows r_from .. r_to of the columns j of [j_first, j_last] by the
@@ -141,7 +141,7 @@ SkylineBlockTable make_skyline_blocks(const std::int32_t *kcols, std::int64_t bu
         SkylineBlock b;
         b.first = first;
         b.last = last;
-        b.top = 100000000;
+        b.top = first;   // top(j) <= j: never above the first column, for any n
         for (std::int32_t j = first; j <= last; ++j)
             b.top = std::min(b.top, column_top(kcols, j));
         b.length = static_cast<std::int64_t>(kcols[last + 1]) - kcols[first];

@@ -36,7 +36,7 @@ namespace {
 
 inline std::int32_t column_top(const std::int32_t *kcols, std::int32_t j)
 {
-    return kcols[j] + j - kcols[j + 1] + 1;
+    return kcols[j] - kcols[j + 1] + j + 1;   // no int32 overflow near the profile limit
 }
 
 } // namespace
@@ -71,7 +71,7 @@ SolutionBlockTable make_solution_blocks(const std::int32_t *kcols, std::int64_t 
         b.last = last;
         b.length = static_cast<std::int64_t>(kcols[last + 1]) - kcols[first];
         b.offset = static_cast<std::int64_t>(kcols[first]) - 1;
-        b.top = 100000000;
+        b.top = first;   // top(j) <= j: never above the first column, for any n
         for (std::int32_t j = first; j <= last; ++j)
             b.top = std::min(b.top, column_top(kcols, j));
         blocks.push_back(b);

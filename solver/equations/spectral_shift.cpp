@@ -147,7 +147,7 @@ void read_stiffness_matrix_to_display_matrix(SkylineStore &store, DenseMatrix &d
         buffer.resize(static_cast<std::size_t>(blk.length));
         store.read(blk.offset, blk.length, buffer.data());
         for (std::int32_t j = blk.first; j <= blk.last; ++j) {
-            const std::int32_t top = kcols[j] + j - kcols[j + 1] + 1;
+            const std::int32_t top = kcols[j] - kcols[j + 1] + j + 1;
             const std::int64_t dj = kcols[j] - 1 - blk.offset;
             for (std::int32_t r = top; r <= j; ++r) {
                 const std::int64_t cr = static_cast<std::int64_t>((r - 1) / h);

@@ -242,3 +242,59 @@ TEST(ExtendedSums, MoreAccurateThanDoubleAndPathsAgree)
 }
 
 } // namespace
+
+namespace {
+
+// KCOLS of columns with heights 1, 2, 3, 1, 2, 3, ... starting at flat index
+// `base` (the block tables only take differences of it).
+std::vector<std::int32_t> cyclic_kcols(std::int32_t n, std::int32_t base)
+{
+    std::vector<std::int32_t> kcols(static_cast<std::size_t>(n) + 2, 0);
+    kcols[1] = base;
+    for (std::int32_t j = 1; j <= n; ++j)
+        kcols[static_cast<std::size_t>(j) + 1] = kcols[static_cast<std::size_t>(j)] + std::min(j, 1 + (j - 1) % 3);
+    return kcols;
+}
+
+} // namespace
+
+TEST(SkylineBlocks, TopsNearTheInt32ProfileLimit)
+{
+    // the last columns' diagonals lie just below 2^31 - 1: kcols[j] + j would
+    // leave the int32 range
+    const std::int32_t n = 2000;
+    const std::vector<std::int32_t> kcols = cyclic_kcols(n, 2147483647 - 4100);
+    for (std::int64_t budget : {10, 1000}) {
+        const SkylineBlockTable sky = make_skyline_blocks(kcols.data(), budget, n);
+        const SolutionBlockTable sol = make_solution_blocks(kcols.data(), budget, n);
+        ASSERT_EQ(sky.size(), sol.size());
+        for (std::size_t b = 1; b < sky.size(); ++b) {
+            std::int64_t top = sky[b].first;
+            for (std::int32_t j = sky[b].first; j <= sky[b].last; ++j)
+                top = std::min<std::int64_t>(top, static_cast<std::int64_t>(kcols[j]) + j - kcols[j + 1] + 1);
+            EXPECT_EQ(sky[b].top, top) << b;
+            EXPECT_EQ(sol[b].top, top) << b;
+        }
+    }
+}
+
+TEST(SkylineBlocks, TopsOfModelsBeyondOneHundredMillionEquations)
+{
+    // a chain of diagonal entries (top(j) = j) longer than 10^8: the block
+    // beyond equation 10^8 couples to nothing earlier, and its solution
+    // slice is the block itself
+    const std::int32_t n = 100000010;
+    std::vector<std::int32_t> kcols(static_cast<std::size_t>(n) + 2);
+    for (std::int32_t j = 1; j <= n + 1; ++j)
+        kcols[static_cast<std::size_t>(j)] = j;
+    const std::int64_t budget = 50000000;
+    const SkylineBlockTable sky = make_skyline_blocks(kcols.data(), budget, n);
+    const SolutionBlockTable sol = make_solution_blocks(kcols.data(), budget, n);
+    ASSERT_EQ(sky.size(), 4u);
+    ASSERT_EQ(sol.size(), 4u);
+    EXPECT_EQ(sky[3].first, 100000001);
+    EXPECT_EQ(sky[3].top, 100000001);
+    EXPECT_EQ(sky[3].coupled, 3);
+    EXPECT_EQ(sky[3].partial_length, 10);
+    EXPECT_EQ(sol[3].top, 100000001);
+}
