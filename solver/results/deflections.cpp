@@ -65,6 +65,22 @@ std::vector<std::int32_t> penalty_lookup(const PenaltyList &list, std::int32_t n
     return lookup;
 }
 
+// A suppressed freedom whose equation has no penalty in the list of the
+// set-up (the list was lost or damaged): stops with the open failure of the
+// list, or with "unexpected error", in place of a zero reaction.
+[[noreturn]] void missing_penalty(const char *job, const char *key)
+{
+    std::string path;
+    make_stiff_filename(path, job, key, run_context.data_version);
+    if (!run_context.inline_job) {
+        std::FILE *stream = nullptr;
+        fileopen(stream, path, "rb");
+        if (stream != nullptr)
+            std::fclose(stream);
+    }
+    stop_with_error("unexpected error");
+}
+
 } // namespace
 
 PenaltyList read_supst(const char *job, std::int32_t n)
@@ -184,7 +200,9 @@ int disprot(const char *job, std::int32_t lc, std::int32_t type)
                         continue;
                     const std::int32_t eq = freelist_equation(*e, d);
                     const std::int32_t k = sup_lookup[static_cast<std::size_t>(eq)];
-                    const double p = k > 0 ? supst[static_cast<std::size_t>(k)].penalty : 0.0;
+                    if (k == 0)
+                        missing_penalty(job, "SUPST");
+                    const double p = supst[static_cast<std::size_t>(k)].penalty;
                     r.flags[d] = 1;
                     r.values[d] = static_cast<float>(p * u[static_cast<std::size_t>(eq)] * (-0.99999));
                 }

@@ -80,6 +80,18 @@ TEST_F(DeflectionJob, ModesWithPrescribedDisplacementsStop)
     EXPECT_EQ(STOP_MESSAGE(disprot(job.c_str(), 0, 7)), "Unexpected error, 'disprot'");
 }
 
+TEST_F(DeflectionJob, MissingSupportPenaltiesStopInPlaceOfZeroReactions)
+{
+    // a supported cantilever whose support penalties were lost after the
+    // solution
+    solve(cantilever_3DBEAM_job(2, 1.0, 1.0));
+    std::string supst;
+    make_stiff_filename(supst, job, "SUPST", run_context.data_version);
+    ASSERT_TRUE(std::filesystem::remove(supst));
+    EXPECT_NE(STOP_MESSAGE(disprot(job.c_str(), 0, 1)).find("can't open " + supst), std::string::npos);
+
+}
+
 TEST_F(DeflectionJob, CleanupRemovesTheVectorFileOfTheType)
 {
     solve(cantilever_3DBEAM_job(2, 1.0, 1.0));
