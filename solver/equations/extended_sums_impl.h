@@ -136,6 +136,9 @@ inline void t_xdot_sub8(const double a[8], const double *x, const double *const 
     const double *y0 = y[0], *y1 = y[1], *y2 = y[2], *y3 = y[3];
     const double *y4 = y[4], *y5 = y[5], *y6 = y[6], *y7 = y[7];
     for (std::int64_t t = 0; t < common; t += 8) {
+        // the multipliers stream from the outer caches or memory: ask for
+        // them a kilobyte ahead (a hint only; no bits change)
+        __builtin_prefetch(x + t + 128);
         const V xv = V::load(x + t);
         lane_step(s0, c0, xv, V::load(y0 + t));
         lane_step(s1, c1, xv, V::load(y1 + t));
