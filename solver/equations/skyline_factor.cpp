@@ -38,6 +38,8 @@ void MemorySkylineStore::write(std::int64_t flat, std::int64_t count, const doub
 namespace {
 
 constexpr int kTile = 8;   // columns reduced together
+// A pivot at or below this share of its column's diagonal is taken as zero.
+constexpr double kSingularPivotRatio = 1e-13;
 
 inline std::int32_t column_top(const std::int32_t *kcols, std::int32_t j)
 {
@@ -195,11 +197,16 @@ int factor_skyline_block(double *pivots, double *block, const std::int32_t *kcol
                 g_saved[static_cast<std::size_t>(t - 1)] = g;
                 col[t] = u;
             }
-            double d = xdot_sub(col[0], g_saved.data(), col + 1, h);
+            const double a_jj = col[0];
+            double d = xdot_sub(a_jj, g_saved.data(), col + 1, h);
             if (sturm) {
                 if (d == 0.0)
                     d = -1e-16;
-            } else if (!(d > 0.0)) {
+            } else if (!(d > kSingularPivotRatio * a_jj)) {
+                // Not positive, or positive only by rounding: a pivot that
+                // kept less than 1e-13 of its column's diagonal belongs to a
+                // free motion (a mechanism), and solving with it would give
+                // displacements of any size.
                 col[0] = d;
                 pivots[j] = d;
                 if (failure != nullptr) {

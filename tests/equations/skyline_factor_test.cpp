@@ -298,3 +298,57 @@ TEST(SkylineBlocks, TopsOfModelsBeyondOneHundredMillionEquations)
     EXPECT_EQ(sky[3].partial_length, 10);
     EXPECT_EQ(sol[3].top, 100000001);
 }
+
+TEST(SkylineFactor, PivotLeftPositiveOnlyByRoundingIsSingular)
+{
+    // K = B^T B with B of 2 x 3 has rank 2: its third pivot is zero in exact
+    // arithmetic, and rounding leaves a tiny value of either sign.  Both signs
+    // must stop the factorisation at equation 3 (a free motion of a model).
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    int positive_seen = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        double B[2][3];
+        for (auto &row : B)
+            for (double &v : row)
+                v = u(rng);
+        auto k = [&](int i, int j) { return B[0][i] * B[0][j] + B[1][i] * B[1][j]; };
+        SkylineTestMatrix s;
+        s.n = 3;
+        s.kcols = {0, 1, 2, 4, 7};
+        s.flat = {k(0, 0), k(1, 1), k(0, 1), k(2, 2), k(1, 2), k(0, 2)};
+        // the pivot a plain elimination gives, to know which sign rounding left
+        const double d2 = k(1, 1) - k(0, 1) * k(0, 1) / k(0, 0);
+        // a remainder that is itself nearly singular amplifies rounding
+        // beyond any pivot test; the free motion must be the only one
+        if (d2 < 1e-2 * k(1, 1))
+            continue;
+        const double l = (k(1, 2) - k(0, 1) * k(0, 2) / k(0, 0)) / d2;
+        const double d3 = k(2, 2) - k(0, 2) * k(0, 2) / k(0, 0) - l * l * d2;
+        positive_seen += d3 > 0.0 ? 1 : 0;
+        std::vector<double> pivots;
+        MemorySkylineStore store(s.flat);
+        SkylineFactorJob job{s.kcols.data(), 3, false, false};
+        PivotFailure failure;
+        ASSERT_EQ(factor_skyline_blocks(store, job, make_skyline_blocks(s.kcols.data(), 100, 3), pivots, &failure),
+                  -1)
+            << "trial " << trial << ", third pivot " << pivots[3] << " of diagonal " << k(2, 2);
+        EXPECT_EQ(failure.equation, 3);
+    }
+    EXPECT_GT(positive_seen, 0);
+}
+
+TEST(SkylineFactor, StiffNextToSoftIsNotSingular)
+{
+    // springs of 1e10 and 1 in series from a fixed end: the second pivot keeps
+    // 1e-10 of its diagonal and is a genuine one
+    SkylineTestMatrix s;
+    s.n = 2;
+    s.kcols = {0, 1, 2, 4};
+    s.flat = {1e10 + 1e10, 1e10 + 1.0, -1e10};
+    std::vector<double> pivots;
+    MemorySkylineStore store(s.flat);
+    SkylineFactorJob job{s.kcols.data(), 2, false, false};
+    EXPECT_EQ(factor_skyline_blocks(store, job, make_skyline_blocks(s.kcols.data(), 100, 2), pivots, nullptr), 0);
+    EXPECT_NEAR(pivots[2], 1e10 + 1.0 - 0.5e10, 1e-3);
+}
