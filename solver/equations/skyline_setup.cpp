@@ -22,6 +22,7 @@
 #include "common/memory.h"
 #include "solver/elements/stiffness_dispatch.h"
 #include "solver/equations/freedom_tables.h"
+#include "solver/equations/skyline_solution.h"
 #include "solver/equations/spectral_shift.h"
 #include "solver/equations/stiffness_partitions.h"
 #include "solver/frame/element_groups.h"
@@ -275,6 +276,9 @@ int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, i
     if (!run_context.inline_job) {
         make_tmp_dir(job);
         make_stiff_dir(job);
+        // GLOBAL_K is rewritten: a factor recorded before is gone, even
+        // where the file's time stamp would not show it
+        remove_factor_record(job);
     }
     const std::int32_t nodes = glv[1];
     const std::int32_t dim = glv[24] < 2 ? 2 : glv[24];

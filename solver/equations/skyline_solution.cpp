@@ -268,7 +268,8 @@ std::int32_t solution1(const char *job, std::int32_t memory_mb, std::int32_t kin
     const bool sturm = kind == 3;
     const SkylineBlockTable blocks = make_skyline_blocks(kcols.get(), budget, n);
     print_messagef("number of blocks: %ld\n", static_cast<long>(blocks.size() - 1));
-    if (kind == 1)
+    // kinds 1 and 3 factorise GLOBAL_K of the stiff folder in place
+    if (kind != 2)
         remove_factor_record(job);
 
     std::FILE *stiffness = open_stiffness_file(job, kind);

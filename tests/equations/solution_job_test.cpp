@@ -90,6 +90,31 @@ TEST_F(SolutionJob, FactorRecordFollowsTheSetup)
               "first");
 }
 
+TEST_F(SolutionJob, FactorRecordDroppedByEveryRewriteOfTheStiffness)
+{
+    // a file system with coarse time stamps: the rewritten GLOBAL_K keeps
+    // its size and shows the time of the recorded factor
+    prepare(cantilever_3DBEAM_job(3, 1.0, 1.0));
+    ASSERT_EQ(solution1(job.c_str(), 0, 1, 0), 0);
+    ASSERT_EQ(factor_is_current(job.c_str(), 0), 1);
+    const std::string k = stiff("GLOBAL_K");
+    const char *const keys[3] = {"GLOBAL_K", "KCOLS", "FREELIST"};
+    std::filesystem::file_time_type recorded[3];
+    for (int i = 0; i < 3; ++i)
+        recorded[i] = std::filesystem::last_write_time(stiff(keys[i]));
+    setup(job.c_str(), 0, 10, 0, 1);
+    for (int i = 0; i < 3; ++i)
+        std::filesystem::last_write_time(stiff(keys[i]), recorded[i]);
+    EXPECT_EQ(factor_is_current(job.c_str(), 0), 0) << "new set-up";
+
+    ASSERT_EQ(solution1(job.c_str(), 0, 1, 0), 0);
+    ASSERT_EQ(factor_is_current(job.c_str(), 0), 1);
+    const auto factored = std::filesystem::last_write_time(k);
+    ASSERT_EQ(solution1(job.c_str(), 0, 3, 0), 0);   // a Sturm count factorises GLOBAL_K again
+    std::filesystem::last_write_time(k, factored);
+    EXPECT_EQ(factor_is_current(job.c_str(), 0), 0) << "Sturm factorisation";
+}
+
 TEST_F(SolutionJob, TolerantFactorisationReturnsOnAZeroPivot)
 {
     TestModel m;
