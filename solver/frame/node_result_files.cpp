@@ -18,6 +18,7 @@
 #include "solver/frame/node_result_files.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -318,6 +319,17 @@ int InitReactionFile(const char *job, std::int32_t data_version, std::int32_t ki
 {
     return init_node_file(kReactions, job, data_version, kind, one_loadcase, max_loadcases, record_count,
                           records);
+}
+
+int RemoveReactionFile(const char *job, std::int32_t data_version, std::int32_t kind, std::int32_t one_loadcase)
+{
+    const KindRow *row = find_kind(kReactions, kind);
+    if (row == nullptr)
+        return 0;
+    const std::string path = kind_path(*row, job, data_version, one_loadcase, row->key);
+    if (!path.empty())
+        std::remove(path.c_str());
+    return 0;
 }
 
 int WriteCompactReactions(const char *job, std::int32_t data_version, std::int32_t kind,

@@ -47,6 +47,11 @@ int WriteCompactReactions(const char *job, std::int32_t data_version, std::int32
                           std::int32_t one_loadcase, std::int32_t k, std::int32_t record_count,
                           const CompactNodeRecord *records);
 
+// RemoveReactionFile deletes the reaction file of a kind when it exists, so
+// that a run which writes none does not leave an earlier run's reactions
+// beside its new deflections.  Returns 0.
+int RemoveReactionFile(const char *job, std::int32_t data_version, std::int32_t kind, std::int32_t one_loadcase);
+
 // Deflection files.  Kinds: 1 DEFPLOT results, 2 DEFPLOTD results,
 // 3 DEFPLOT linbresults, 4 DEFPLOTD linbresults, 5 DEFPLOTB linbresults,
 // 6 DEFPLOT nlresults, 7 DEFPLOTB_I nlresults, 8 DEFPLOTB nlresults.

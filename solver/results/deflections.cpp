@@ -156,6 +156,15 @@ int disprot(const char *job, std::int32_t lc, std::int32_t type)
             result_nodes.emplace_back(node, &e);
     }
 
+    // A kind of reaction this run writes none of must not keep an earlier
+    // run's file beside the new deflections.
+    if (!run_context.inline_job) {
+        if (row.support_kind != 0 && suppressed <= 0)
+            RemoveReactionFile(job, dv, row.support_kind, writer_lc);
+        if (row.support_kind != 0 && row.prescribed_kind > 0 && prescribed <= 0)
+            RemoveReactionFile(job, dv, row.prescribed_kind, writer_lc);
+    }
+
     std::vector<double> u(static_cast<std::size_t>(n) + 1, 0.0);
     std::vector<CompactNodeRecord> records(result_nodes.size() + 1);
     for (std::int32_t i = 1; i <= count; ++i) {

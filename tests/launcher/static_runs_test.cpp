@@ -120,6 +120,25 @@ TEST_F(StaticRun, PrescribedDisplacementIsReproduced)
     EXPECT_NEAR(sup.at(1)[1], -force, 1e-3 * force);
 }
 
+TEST_F(StaticRun, RerunWithoutPrescriptionsLeavesNoOldReactions)
+{
+    StaticJob j = cantilever_3DBEAM_job(4, 2.0, 0.0);
+    j.model.li[1] = load_flags({0, 1});
+    j.model.presd[1] = {NodeValueRecord{}, prescribed(5, 1, 0.004)};
+    j.glv = static_glv(j.model, 1, 3);
+    write_static_job(job, j);
+    ASSERT_EQ(solvixcon(job, {"-a1", "-ns"}).status, 0);
+    ASSERT_TRUE(std::ifstream(result_path(job, "PRD_REAC")).good());
+
+    // the same job with a force in place of the prescription
+    StaticJob k = cantilever_3DBEAM_job(4, 2.0, 100.0);
+    write_static_job(job, k);
+    const ProgramRun r = solvixcon(job, {"-a1", "-ns"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(std::ifstream(result_path(job, "PRD_REAC")).good());
+    EXPECT_TRUE(std::ifstream(result_path(job, "SUP_REAC")).good());
+}
+
 TEST_F(StaticRun, SolverFlagsAgree)
 {
     write_static_job(job, plate_3DSH4_job(6));
