@@ -49,9 +49,9 @@ double factor_madds(const std::int32_t *kcols, std::int32_t n)
 {
     double total = 0.0;
     for (std::int32_t j = 1; j <= n; ++j) {
-        const std::int32_t topj = kcols[j] + j - kcols[j + 1] + 1;
+        const std::int32_t topj = kcols[j] - kcols[j + 1] + j + 1;
         for (std::int32_t r = topj + 1; r < j; ++r) {
-            const std::int32_t topr = kcols[r] + r - kcols[r + 1] + 1;
+            const std::int32_t topr = kcols[r] - kcols[r + 1] + r + 1;
             total += r - std::max(topr, topj);
         }
         total += j - topj;
