@@ -294,8 +294,6 @@ std::int32_t solution1(const char *job, std::int32_t memory_mb, std::int32_t kin
             return -1;
         stop_with_error(line);
     }
-    if (kind == 1)
-        write_factor_record(job, 0);
     std::printf("used time: %.2f s\n", static_cast<double>(platform_elapsed_ms() - start) * 0.001);
     std::fflush(stdout);
     return 0;

@@ -53,7 +53,9 @@ void loads_to_temps(const char *job);
 void loads_to_tmpdispls(const char *job);
 
 // The factor record of solver flag (0 skyline) for the files as they
-// stand now; remove_factor_record drops it (before a new factorisation).
+// stand now, written by the linear static driver after its factorisation;
+// remove_factor_record drops it (every set-up and every factorisation of
+// GLOBAL_K does).
 void write_factor_record(const char *job, std::int32_t solver_flag);
 void remove_factor_record(const char *job);
 

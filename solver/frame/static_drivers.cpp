@@ -98,6 +98,9 @@ void run_linear_static(const char *job, std::int32_t renumber)
     case 1000: test_solution(job, solver_options.memory_mb);
     case 0:
         solution1(job, solver_options.memory_mb, 1, 0);
+        // the factor of this set-up serves the re-run types; factors made by
+        // other drivers (shifted, tangent) leave no record
+        write_factor_record(job, 0);
         solution2(job, solver_options.memory_mb, 1, 0);
         break;
     default: solve_dense(job, solver_options.memory_mb, flag, 14, 15, 0); break;

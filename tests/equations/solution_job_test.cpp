@@ -76,6 +76,10 @@ TEST_F(SolutionJob, FactorRecordFollowsTheSetup)
     prepare(cantilever_3DBEAM_job(3, 1.0, 1.0));
     EXPECT_EQ(factor_is_current(job.c_str(), 0), 0);
     ASSERT_EQ(solution1(job.c_str(), 0, 1, 0), 0);
+    // a factorisation alone (an eigenvalue or nonlinear driver) is not the
+    // static factor: only the linear static driver records it
+    EXPECT_EQ(factor_is_current(job.c_str(), 0), 0);
+    write_factor_record(job.c_str(), 0);
     EXPECT_EQ(factor_is_current(job.c_str(), 0), 1);
     EXPECT_EQ(factor_is_current(job.c_str(), 100), 0);
     // the pivots in DIAG: n + 1 doubles, the last 0
@@ -96,6 +100,7 @@ TEST_F(SolutionJob, FactorRecordDroppedByEveryRewriteOfTheStiffness)
     // its size and shows the time of the recorded factor
     prepare(cantilever_3DBEAM_job(3, 1.0, 1.0));
     ASSERT_EQ(solution1(job.c_str(), 0, 1, 0), 0);
+    write_factor_record(job.c_str(), 0);
     ASSERT_EQ(factor_is_current(job.c_str(), 0), 1);
     const std::string k = stiff("GLOBAL_K");
     const char *const keys[3] = {"GLOBAL_K", "KCOLS", "FREELIST"};
@@ -108,6 +113,7 @@ TEST_F(SolutionJob, FactorRecordDroppedByEveryRewriteOfTheStiffness)
     EXPECT_EQ(factor_is_current(job.c_str(), 0), 0) << "new set-up";
 
     ASSERT_EQ(solution1(job.c_str(), 0, 1, 0), 0);
+    write_factor_record(job.c_str(), 0);
     ASSERT_EQ(factor_is_current(job.c_str(), 0), 1);
     const auto factored = std::filesystem::last_write_time(k);
     ASSERT_EQ(solution1(job.c_str(), 0, 3, 0), 0);   // a Sturm count factorises GLOBAL_K again
