@@ -177,7 +177,9 @@ std::int32_t test_watched_equation(const char *job, std::int32_t n)
         std::unique_ptr<FreelistEntry[], PrivateBlockFree> freelist(read_freelist(job, nodes, 1, run_context.data_version));
         const std::vector<std::int32_t> renumbered = read_renumbered_nodes(job, nodes, run_context.data_version);
         const std::int32_t internal = renumbered[200];
-        if (internal >= 1 && internal <= nodes && freelist[internal].first_equation > 0) {
+        // the third freedom of the node: a node with fewer has none to watch
+        if (internal >= 1 && internal <= nodes && freelist[internal].first_equation > 0 &&
+            count_node_freedoms(freelist[internal]) >= 3) {
             const std::int32_t eq = freelist[internal].first_equation + 2;
             if (eq <= n)
                 return eq;

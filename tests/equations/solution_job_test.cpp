@@ -157,6 +157,32 @@ TEST_F(SolutionJob, TestSolutionWatchesAnEquationTheModelHas)
     EXPECT_EQ(STOP_MESSAGE(test_solution(job.c_str(), 0)), "End Test");
 }
 
+TEST_F(SolutionJob, TestSolutionWatchesTheThirdFreedomOfNode200)
+{
+    prepare(cantilever_3DBEAM_job(2, 1.0, 1.0));
+    // a free list of 201 nodes in place of the model's: node 200 with two or
+    // three freedoms
+    GLV glv;
+    read_global_variables(job, glv, run_context.data_version);
+    glv[1] = 201;
+    write_global_variables(job, glv, run_context.data_version);
+    for (int own : {2, 3}) {
+        std::vector<FreelistEntry> list(202, FreelistEntry{0, {0, 0, 0, 0, 0, 0}});
+        std::int32_t eq = 1;
+        for (std::int32_t node = 1; node <= 201; ++node) {
+            const int active = node == 200 ? own : 2;
+            list[static_cast<std::size_t>(node)].first_equation = eq;
+            for (int d = 0; d < active; ++d)
+                list[static_cast<std::size_t>(node)].codes[d] = 1;
+            eq += active;
+        }
+        ASSERT_EQ(write_freelist(job.c_str(), list.data(), 201, 1, run_context.data_version), 0);
+        const std::int32_t n = eq - 1;
+        // two freedoms: first + 2 would be node 201's first equation
+        EXPECT_EQ(test_watched_equation(job.c_str(), n), own == 3 ? list[200].first_equation + 2 : n) << own;
+    }
+}
+
 TEST(SpectralShift, ShiftIsPlacedInAGap)
 {
     struct Case {
