@@ -30,24 +30,6 @@ namespace {
 DenseMatrix dense_factor;             // the factor between phases 11 and 13
 std::int32_t factor_solver_flag = 0;  // the flag it was made with
 
-struct PartitionStore final : SkylineStore {
-    std::FILE *stream;
-    explicit PartitionStore(std::FILE *s) : stream(s) {}
-    void read(std::int64_t flat, std::int64_t count, double *buffer) override { stiff_read(stream, flat, count, buffer, 0); }
-    void write(std::int64_t flat, std::int64_t count, const double *buffer) override
-    {
-        stiff_write(stream, flat, count, buffer, 0);
-    }
-};
-
-std::int64_t dense_budget(std::int32_t memory_mb)
-{
-    std::int64_t bytes = static_cast<std::int64_t>(memory_mb) * 1048576;
-    if (bytes <= 0)
-        bytes = 600000;
-    return bytes / 16 - 1;
-}
-
 DenseMatrix dense_copy(const char *job, std::int32_t memory_mb, std::int32_t *n_out)
 {
     std::int32_t n = 0;
@@ -63,7 +45,7 @@ DenseMatrix dense_copy(const char *job, std::int32_t memory_mb, std::int32_t *n_
 void read_skyline_store_to_dense(SkylineStore &store, DenseMatrix &dense, const std::int32_t *kcols,
                                  std::int32_t n, std::int32_t memory_mb)
 {
-    const SkylineBlockTable blocks = make_skyline_blocks(kcols, dense_budget(memory_mb), n);
+    const SkylineBlockTable blocks = make_skyline_blocks(kcols, factor_block_budget(memory_mb), n);
     std::vector<double> buffer;
     for (std::size_t b = 1; b < blocks.size(); ++b) {
         const SkylineBlock &blk = blocks[b];
@@ -87,7 +69,7 @@ int read_skyline_to_dense(const char *job, DenseMatrix &dense, const std::int32_
 {
     std::FILE *stream = run_context.inline_job ? nullptr : open_stiffness_file(job, 1);
     {
-        PartitionStore store(stream);
+        PartitionSkylineStore store(stream);
         read_skyline_store_to_dense(store, dense, kcols, n, memory_mb);
     }
     if (stream != nullptr)

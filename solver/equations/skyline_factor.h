@@ -78,7 +78,8 @@ struct SkylineFactorJob {
 int factor_skyline_blocks(SkylineStore &store, const SkylineFactorJob &job, const SkylineBlockTable &blocks,
                           std::vector<double> &pivots, PivotFailure *failure);
 
-// Budget of solution1 in doubles for one block: (bytes / 8) / 2 - 1 with
+// Budget in doubles of one block of the skyline passes (the factorisation,
+// the dense copy and the display matrix): (bytes / 8) / 2 - 1 with
 // bytes = memory_mb x 2^20, 600000 when memory_mb is not positive.
 std::int64_t factor_block_budget(std::int32_t memory_mb);
 

@@ -49,20 +49,6 @@ std::string thstiff_path(const char *job, const char *key)
     return path;
 }
 
-// The skyline array of the job through the partition table.
-struct PartitionSkylineStore final : SkylineStore {
-    std::FILE *stream;   // first partition file; not owned
-    explicit PartitionSkylineStore(std::FILE *s) : stream(s) {}
-    void read(std::int64_t flat, std::int64_t count, double *buffer) override
-    {
-        stiff_read(stream, flat, count, buffer, 0);
-    }
-    void write(std::int64_t flat, std::int64_t count, const double *buffer) override
-    {
-        stiff_write(stream, flat, count, buffer, 0);
-    }
-};
-
 // Vector slots of a vector file: slot i at double (i - 1) x n.
 struct HandleVectorSlots final : VectorSlots {
     FileHandle handle;

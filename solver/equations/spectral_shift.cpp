@@ -23,28 +23,6 @@
 #include "solver/frame/run_context.h"
 #include "solver/frame/work_files.h"
 
-namespace {
-
-struct PartitionStore final : SkylineStore {
-    std::FILE *stream;
-    explicit PartitionStore(std::FILE *s) : stream(s) {}
-    void read(std::int64_t flat, std::int64_t count, double *buffer) override { stiff_read(stream, flat, count, buffer, 0); }
-    void write(std::int64_t flat, std::int64_t count, const double *buffer) override
-    {
-        stiff_write(stream, flat, count, buffer, 0);
-    }
-};
-
-std::int64_t display_budget(std::int32_t memory_mb)
-{
-    std::int64_t bytes = static_cast<std::int64_t>(memory_mb) * 1048576;
-    if (bytes <= 0)
-        bytes = 600000;
-    return bytes / 16 - 1;
-}
-
-} // namespace
-
 std::vector<double> read_mass(const char *job, std::int32_t n)
 {
     std::vector<double> mass(static_cast<std::size_t>(n) + 1, 0.0);
@@ -124,7 +102,7 @@ void shift_global_k(const std::int32_t *kcols, std::int32_t n, const char *job, 
 {
     std::FILE *stream = open_stiffness_file(job, 1);
     const std::vector<double> mass = read_mass(job, n);
-    PartitionStore store(stream);
+    PartitionSkylineStore store(stream);
     shift_skyline_diagonal(store, kcols, n, mass, sigma, factor_block_budget(solver_options.memory_mb));
     std::fclose(stream);
 }
@@ -139,7 +117,7 @@ void read_stiffness_matrix_to_display_matrix(SkylineStore &store, DenseMatrix &d
 {
     const std::int32_t d = display.rows;
     const double h = static_cast<double>(n) / d;
-    const SkylineBlockTable blocks = make_skyline_blocks(kcols, display_budget(memory_mb), n);
+    const SkylineBlockTable blocks = make_skyline_blocks(kcols, factor_block_budget(memory_mb), n);
     std::vector<double> buffer;
     for (std::size_t b = 1; b < blocks.size(); ++b) {
         const SkylineBlock &blk = blocks[b];
@@ -173,7 +151,7 @@ void make_display_matrix(const char *job, std::int32_t memory_mb)
     DenseMatrix display = new_dense_matrix(d, d);
     std::FILE *stream = run_context.inline_job ? nullptr : open_stiffness_file(job, 1);
     {
-        PartitionStore store(stream);
+        PartitionSkylineStore store(stream);
         read_stiffness_matrix_to_display_matrix(store, display, kcols.get(), n, memory_mb);
     }
     if (stream != nullptr)

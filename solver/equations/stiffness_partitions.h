@@ -14,6 +14,8 @@
 // inline job reads and writes its memjob array (slot 186) instead.
 #pragma once
 
+#include "solver/equations/skyline_store.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -48,3 +50,19 @@ void stiff_read(std::FILE *stream, std::int64_t flat, std::int64_t count, double
 void stiff_write_nl(std::FILE *stream, std::int64_t flat, std::int64_t count, const double *buffer,
                     std::int64_t start);
 void stiff_read_nl(std::FILE *stream, std::int64_t flat, std::int64_t count, double *buffer, std::int64_t start);
+
+// The skyline array of the job through the partition table: a SkylineStore
+// whose blocks move with stiff_read / stiff_write from the first partition
+// file on.
+struct PartitionSkylineStore final : SkylineStore {
+    std::FILE *stream;   // first partition file; not owned
+    explicit PartitionSkylineStore(std::FILE *s) : stream(s) {}
+    void read(std::int64_t flat, std::int64_t count, double *buffer) override
+    {
+        stiff_read(stream, flat, count, buffer, 0);
+    }
+    void write(std::int64_t flat, std::int64_t count, const double *buffer) override
+    {
+        stiff_write(stream, flat, count, buffer, 0);
+    }
+};
