@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -136,8 +137,24 @@ void check_prescribed_displacements(const char *job)
         return;
     }
     // -- the union of the prescribed freedoms of all load cases --
-    const std::size_t width = static_cast<std::size_t>(nnode > 0 ? nnode : 0) + 1;
-    std::vector<unsigned char> united(width * 6, 0);   // node k, freedom f at k*6 + f-1
+    // Freedoms are kept as sorted keys node*6 + f-1 of the listed entries, so
+    // that the work follows the lists and not GLV[1] (which a damaged GLV may
+    // set far beyond the model).
+    auto freedoms_of = [nnode](const std::vector<NodeValueRecord> &list) {
+        std::vector<std::int64_t> keys;
+        for (std::size_t i = 1; i < list.size(); ++i) {
+            const std::int32_t node = list[i].node;
+            if (node < 1 || node > nnode)   // refused by the reader; kept off the marks
+                continue;
+            for (int f = 0; f < 6; ++f)
+                if (list[i].value[f] < 1e19)
+                    keys.push_back(static_cast<std::int64_t>(node) * 6 + f);
+        }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        return keys;
+    };
+    std::vector<std::int64_t> united;
     std::vector<std::vector<NodeValueRecord>> lists(static_cast<std::size_t>(nlc) + 1);
     for (std::int32_t lc = 1; lc <= nlc; ++lc) {
         std::int32_t count = 0;
@@ -146,51 +163,33 @@ void check_prescribed_displacements(const char *job)
             report_error(format("%s%ld\n", "ERROR: no prescribed displacements for load case ", static_cast<long>(lc)));
             continue;
         }
-        for (std::int32_t i = 1; i <= count; ++i) {
-            const std::int32_t node = lists[lc][i].node;
-            if (node < 1 || node > nnode)   // refused by the reader; kept off the marks
-                continue;
-            for (int f = 0; f < 6; ++f)
-                if (lists[lc][i].value[f] < 1e19)
-                    united[static_cast<std::size_t>(node) * 6 + f] = 1;
-        }
+        const std::vector<std::int64_t> own = freedoms_of(lists[lc]);
+        std::vector<std::int64_t> merged;
+        std::set_union(united.begin(), united.end(), own.begin(), own.end(), std::back_inserter(merged));
+        united.swap(merged);
     }
     std::int32_t prescribed_nodes = 0;
-    for (std::int32_t k = 1; k <= nnode; ++k) {
-        bool marked = false;
-        for (int f = 0; f < 6; ++f)
-            marked = marked || united[static_cast<std::size_t>(k) * 6 + f];
-        prescribed_nodes += marked ? 1 : 0;
-    }
+    for (std::size_t i = 0; i < united.size(); ++i)
+        if (i == 0 || united[i] / 6 != united[i - 1] / 6)
+            ++prescribed_nodes;
     glv[28] = prescribed_nodes;
     // -- freedoms of the union that a load case leaves free --
     bool header_written = false;
-    std::vector<unsigned char> own(width * 6);
     for (std::int32_t lc = 1; lc <= nlc; ++lc) {
         if (lists[lc].size() <= 1)   // no prescribed displacements: reported above
             continue;
-        std::fill(own.begin(), own.end(), 0);
-        for (std::size_t i = 1; i < lists[lc].size(); ++i) {
-            const std::int32_t node = lists[lc][i].node;
-            if (node < 1 || node > nnode)
-                continue;
-            for (int f = 0; f < 6; ++f)
-                if (lists[lc][i].value[f] < 1e19)
-                    own[static_cast<std::size_t>(node) * 6 + f] = 1;
-        }
-        for (std::int32_t k = 1; k <= nnode; ++k)
-            for (int f = 0; f < 6; ++f) {
-                const std::size_t at = static_cast<std::size_t>(k) * 6 + f;
-                if (!united[at] || own[at])
-                    continue;
-                if (!header_written) {
-                    report_error(format("%s%s\n", "ERROR: the following freedoms should be ",
-                                        "prescribed in the listed load cases:"));
-                    header_written = true;
-                }
-                report_error(format("  %s%ld%s%ld%s%ld\n", "node:", static_cast<long>(k), ", freedom:",
-                                    static_cast<long>(f + 1), ", load case:", static_cast<long>(lc)));
+        const std::vector<std::int64_t> own = freedoms_of(lists[lc]);
+        std::vector<std::int64_t> missing;
+        std::set_difference(united.begin(), united.end(), own.begin(), own.end(), std::back_inserter(missing));
+        for (std::int64_t at : missing) {
+            if (!header_written) {
+                report_error(format("%s%s\n", "ERROR: the following freedoms should be ",
+                                    "prescribed in the listed load cases:"));
+                header_written = true;
             }
+            report_error(format("  %s%ld%s%ld%s%ld\n", "node:", static_cast<long>(at / 6), ", freedom:",
+                                static_cast<long>(at % 6 + 1), ", load case:", static_cast<long>(lc)));
+        }
     }
 }
 
