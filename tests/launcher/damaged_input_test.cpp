@@ -1,0 +1,247 @@
+// Whole solvixcon runs on damaged model input: a small static job in data
+// versions 2 and 3 is written once, then every model file of it is damaged in
+// a fixed set of ways (cut at several lengths, single bytes flipped, leading
+// count fields set to huge or negative values), one copy of the job per case.
+// Each run must end by exit with status 0 or 255, and a failed run must leave
+// its message in the "error" key of the job file.  Runs go in parallel under
+// a time limit, so that a hang shows as a failed case instead of a stuck test.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/file_layer.h"
+#include "run_program.h"
+#include "support/job_writer.h"
+#include "support/static_models.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Damage {
+    std::string name;   // e.g. "v3 input/MP cut at 0"
+    std::string file;   // path relative to the job folder
+    std::vector<unsigned char> bytes;
+};
+
+struct CaseRun {
+    std::string job;
+    pid_t pid = -1;
+    std::chrono::steady_clock::time_point start;
+    bool timed_out = false;
+    int wstatus = 0;
+};
+
+// The cantilever with a force and a prescribed displacement, so that F and
+// PRESD are written beside GLV, CR, E1, IDX1, IDX2, MP, GP, LI and SUP.
+StaticJob damaged_input_model()
+{
+    StaticJob j = cantilever_3DBEAM_job(3, 2.0, 100.0);
+    j.model.li[1] = load_flags({0, 1});
+    j.model.presd[1] = {NodeValueRecord{}, prescribed(3, 2, 0.001)};
+    j.glv = static_glv(j.model, 1, 3);
+    return j;
+}
+
+void put_i32(std::vector<unsigned char> &b, std::size_t at, std::int32_t v, bool big_endian)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    for (std::size_t k = 0; k < 4 && at + k < b.size(); ++k) {
+        const unsigned shift = big_endian ? 8u * (3u - static_cast<unsigned>(k)) : 8u * static_cast<unsigned>(k);
+        b[at + k] = static_cast<unsigned char>((u >> shift) & 0xFFu);
+    }
+}
+
+// The damaged copies of one file: cuts, flipped bytes and count fields.
+void add_damages(std::vector<Damage> &out, const std::string &tag, const std::string &rel,
+                 const std::vector<unsigned char> &b, std::int32_t version)
+{
+    const std::size_t n = b.size();
+    const std::size_t body = version == 3 ? static_cast<std::size_t>(kFileHeaderSize) : 0;
+    std::vector<std::size_t> cuts = {0, 11, body + 2, n / 2, n - 1};
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    for (std::size_t c : cuts)
+        if (c < n)
+            out.push_back({tag + " cut at " + std::to_string(c), rel,
+                           std::vector<unsigned char>(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(c))});
+    std::vector<std::size_t> flips = {0, body + 3, n / 3, (2 * n) / 3, n - 1};
+    std::sort(flips.begin(), flips.end());
+    flips.erase(std::unique(flips.begin(), flips.end()), flips.end());
+    for (std::size_t at : flips) {
+        if (at >= n)
+            continue;
+        std::vector<unsigned char> d = b;
+        d[at] ^= 0xFF;
+        out.push_back({tag + " byte " + std::to_string(at) + " flipped", rel, d});
+    }
+    const std::pair<std::size_t, std::int32_t> counts[] = {{body, 0x7FFFFFFF}, {body, -1}, {body + 4, 0x40000000}};
+    for (const auto &[at, v] : counts) {
+        if (at + 4 > n)
+            continue;
+        std::vector<unsigned char> d = b;
+        put_i32(d, at, v, version == 2);
+        out.push_back({tag + " int at " + std::to_string(at) + " set to " + std::to_string(v), rel, d});
+    }
+}
+
+// The text of the "error" key of the "runcontrol" section, "" when absent.
+std::string runcontrol_error(const std::string &job_file)
+{
+    const std::string t = read_file_text(job_file);
+    const std::size_t section = t.find("[runcontrol]");
+    if (section == std::string::npos)
+        return "";
+    const std::size_t next = t.find("\n[", section + 1);
+    const std::string s = t.substr(section, next == std::string::npos ? std::string::npos : next - section);
+    const std::size_t key = s.find("\nerror=");
+    if (key == std::string::npos)
+        return "";
+    std::string v = s.substr(key + 7, s.find('\n', key + 1) - key - 7);
+    while (!v.empty() && (v.back() == '\r' || v.back() == ' '))
+        v.pop_back();
+    return v;
+}
+
+pid_t start_solvixcon(const std::string &job)
+{
+    const std::string program = bin_dir() + "/solvixcon";
+    std::vector<std::string> args = {program, "-j", job, "-a1", "-ns", "-nocon", "-nw", "-silentex"};
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd < 0)
+            _exit(120);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        for (int fd = 3; fd < 1024; ++fd)
+            close(fd);
+        execv(argv[0], argv.data());
+        _exit(122);
+    }
+    return pid;
+}
+
+// Runs all jobs, at most `width` at a time, each killed after `limit`.
+void run_all(std::vector<CaseRun> &runs, std::size_t width, std::chrono::milliseconds limit)
+{
+    std::size_t next = 0, active = 0, done = 0;
+    while (done < runs.size()) {
+        while (active < width && next < runs.size()) {
+            runs[next].start = std::chrono::steady_clock::now();
+            runs[next].pid = start_solvixcon(runs[next].job);
+            ++next;
+            ++active;
+        }
+        bool reaped = false;
+        for (std::size_t i = 0; i < next; ++i) {
+            CaseRun &r = runs[i];
+            if (r.pid <= 0)
+                continue;
+            int ws = 0;
+            const pid_t got = waitpid(r.pid, &ws, WNOHANG);
+            if (got == r.pid) {
+                r.wstatus = ws;
+                r.pid = 0;
+                --active;
+                ++done;
+                reaped = true;
+            } else if (std::chrono::steady_clock::now() - r.start > limit && !r.timed_out) {
+                r.timed_out = true;
+                kill(r.pid, SIGKILL);
+            }
+        }
+        if (!reaped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void copy_job(const std::string &from, const std::string &to)
+{
+    fs::copy(from, to, fs::copy_options::recursive);
+    fs::copy_file(from + ".trv", to + ".trv");
+}
+
+}  // namespace
+
+TEST(DamagedInput, EveryRunEndsByExitWithAMessage)
+{
+    TempFolder folder;
+    std::vector<Damage> damages;
+    std::vector<std::string> templates;
+    for (std::int32_t version : {2, 3}) {
+        const std::string job = folder.path + "/clean" + std::to_string(version);
+        write_static_job(job, damaged_input_model(), version);
+        templates.push_back(job);
+        std::vector<std::string> files;
+        for (const auto &e : fs::directory_iterator(job + "/input"))
+            if (e.is_regular_file())
+                files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        ASSERT_GE(files.size(), 10u);
+        for (const std::string &f : files)
+            add_damages(damages, "v" + std::to_string(version) + " input/" + f, "input/" + f,
+                        read_file_bytes(job + "/input/" + f), version);
+    }
+    ASSERT_LE(damages.size(), 340u);   // bounded: about 10 ms a run
+
+    // the clean jobs run through
+    std::vector<CaseRun> runs;
+    for (const std::string &t : templates) {
+        const std::string job = t + "_run";
+        copy_job(t, job);
+        runs.push_back(CaseRun{job, -1, {}, false, 0});
+    }
+    for (std::size_t i = 0; i < damages.size(); ++i) {
+        const Damage &d = damages[i];
+        const std::string version = d.name.substr(1, 1);
+        const std::string job = folder.path + "/case" + std::to_string(i);
+        copy_job(folder.path + "/clean" + version, job);
+        std::string bytes(d.bytes.begin(), d.bytes.end());
+        write_file_bytes(job + "/" + d.file, bytes);
+        runs.push_back(CaseRun{job, -1, {}, false, 0});
+    }
+    run_all(runs, std::max(2u, std::thread::hardware_concurrency()), std::chrono::milliseconds(20000));
+
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const CaseRun &r = runs[i];
+        const std::string name = i < templates.size() ? "clean v" + std::to_string(i + 2) : damages[i - 2].name;
+        SCOPED_TRACE(name);
+        if (r.timed_out) {
+            ADD_FAILURE() << "hangs";
+            continue;
+        }
+        if (!WIFEXITED(r.wstatus)) {
+            ADD_FAILURE() << "ended by signal " << WTERMSIG(r.wstatus);
+            continue;
+        }
+        const int status = WEXITSTATUS(r.wstatus);
+        if (i < templates.size()) {
+            EXPECT_EQ(status, 0);
+            continue;
+        }
+        EXPECT_TRUE(status == 0 || status == 255) << "status " << status;
+        if (status == 255) {
+            EXPECT_FALSE(runcontrol_error(r.job + ".trv").empty()) << "no message in the job file";
+        }
+    }
+}
