@@ -83,10 +83,12 @@ std::vector<double> read_headed_coordinates(const std::string &path, std::int32_
     return values;
 }
 
-// n*width big-endian doubles of a headerless stream into a 1-based array.
+// n*width big-endian doubles of a headerless stream into a 1-based array; a
+// file shorter than that stops with the read error before anything is sized.
 std::vector<double> read_stream_block(const std::string &path, std::int32_t n, std::int32_t width, const char *routine)
 {
     StreamReader file(path, routine);
+    file.require(n, 8LL * width);   // a node count beyond the file is a read error, not an allocation
     std::vector<double> values(flat_size(n, width), 0.0);
     file.float64s(values.data() + 1, static_cast<std::int64_t>(n) * width);
     file.close();
