@@ -46,12 +46,13 @@ struct CaseRun {
 };
 
 // The cantilever with a force and a prescribed displacement, so that F and
-// PRESD are written beside GLV, CR, E1, IDX1, IDX2, MP, GP, LI and SUP.
+// PRESD are written beside GLV, CR, REM, E1, IDX1, IDX2, MP, GP, LI and SUP.
 StaticJob damaged_input_model()
 {
     StaticJob j = cantilever_3DBEAM_job(3, 2.0, 100.0);
     j.model.li[1] = load_flags({0, 1});
     j.model.presd[1] = {NodeValueRecord{}, prescribed(3, 2, 0.001)};
+    j.model.rem = {0, 5, 4, 3, 2, 1};   // a stored renumbering (REM), reversed
     j.glv = static_glv(j.model, 1, 3);
     return j;
 }
@@ -197,7 +198,7 @@ TEST(DamagedInput, EveryRunEndsByExitWithAMessage)
             if (e.is_regular_file())
                 files.push_back(e.path().filename().string());
         std::sort(files.begin(), files.end());
-        ASSERT_GE(files.size(), 10u);
+        ASSERT_GE(files.size(), 12u);
         for (const std::string &f : files)
             add_damages(damages, "v" + std::to_string(version) + " input/" + f, "input/" + f,
                         read_file_bytes(job + "/input/" + f), version);
