@@ -123,23 +123,7 @@ TEST_F(SolutionJob, FactorRecordDroppedByEveryRewriteOfTheStiffness)
 
 TEST_F(SolutionJob, TolerantFactorisationReturnsOnAZeroPivot)
 {
-    TestModel m;
-    m.dim = 3;
-    m.idx1 = {KeywordEntry{}, frame_keyword("3DTRUSS", "M1", 0)};
-    m.idx2 = {KeywordEntry{}, frame_keyword("3DTRUSS", "G1", 0)};
-    m.mp = {1000.0, 0.3, 0, 0, 0, 0};
-    m.gp = {1.0};
-    m.coords = {NodeTriple{}, {0, 0, 0}, {1, 0, 0}};
-    ModelGroup g;
-    g.eltype = "3DTRUSS";
-    g.values_per_element = 4;
-    g.layout = 2001;
-    g.elements.push_back({1, 1, 1, 2});
-    m.groups.push_back(g);
-    m.sup = {SuppressionRecord{}, support(1, {0, 1, 2})};
-    m.li = {LoadIndices{}, load_flags({0})};
-    m.f[1] = {NodeValueRecord{}, node_values(2, {1.0})};
-    prepare(StaticJob{m, static_glv(m, 1, 3)});
+    prepare(singular_truss_job());
     EXPECT_EQ(solution1(job.c_str(), 0, 1, 1), -1);
     EXPECT_NE(messages().find("(freedom 2 of 3 at original node 2)"), std::string::npos);
     EXPECT_EQ(STOP_MESSAGE(solution1(job.c_str(), 0, 1, 0)),

@@ -181,25 +181,7 @@ TEST_F(StaticRun, BitwiseSameForMemoryBudgetsAndPartitions)
 
 TEST_F(StaticRun, SingularModelStopsWithThePivotLine)
 {
-    // a truss along x: the transverse freedoms of its free end have no
-    // stiffness at all
-    TestModel m;
-    m.dim = 3;
-    m.idx1 = {KeywordEntry{}, frame_keyword("3DTRUSS", "M1", 0)};
-    m.idx2 = {KeywordEntry{}, frame_keyword("3DTRUSS", "G1", 0)};
-    m.mp = {1000.0, 0.3, 0, 0, 0, 0};
-    m.gp = {1.0};
-    m.coords = {NodeTriple{}, {0, 0, 0}, {1, 0, 0}};
-    ModelGroup g;
-    g.eltype = "3DTRUSS";
-    g.values_per_element = 4;
-    g.layout = 2001;
-    g.elements.push_back({1, 1, 1, 2});
-    m.groups.push_back(g);
-    m.sup = {SuppressionRecord{}, support(1, {0, 1, 2})};
-    m.li = {LoadIndices{}, load_flags({0})};
-    m.f[1] = {NodeValueRecord{}, node_values(2, {1.0})};
-    write_static_job(job, StaticJob{m, static_glv(m, 1, 3)});
+    write_static_job(job, singular_truss_job());
     const ProgramRun r = solvixcon(job, {"-a1", "-ns"});
     EXPECT_EQ(r.status, 255);
     const std::string line = "stiffness matrix not positive definite, freedom 5 value: 0.000000";

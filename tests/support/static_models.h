@@ -216,6 +216,30 @@ inline StaticJob solid_3DSOL8_job(int nx, int ny, int nz)
     return j;
 }
 
+// A single 3DTRUSS along x from node 1 (held in x, y, z) to node 2 with a
+// unit force along it: the transverse freedoms of node 2 have no stiffness
+// at all, so the factorisation meets a zero pivot at equation 5.
+inline StaticJob singular_truss_job()
+{
+    TestModel m;
+    m.dim = 3;
+    m.idx1 = {KeywordEntry{}, frame_keyword("3DTRUSS", "M1", 0)};
+    m.idx2 = {KeywordEntry{}, frame_keyword("3DTRUSS", "G1", 0)};
+    m.mp = {1000.0, 0.3, 0, 0, 0, 0};
+    m.gp = {1.0};
+    m.coords = {NodeTriple{}, {0, 0, 0}, {1, 0, 0}};
+    ModelGroup g;
+    g.eltype = "3DTRUSS";
+    g.values_per_element = 4;
+    g.layout = 2001;
+    g.elements.push_back({1, 1, 1, 2});
+    m.groups.push_back(g);
+    m.sup = {SuppressionRecord{}, support(1, {0, 1, 2})};
+    m.li = {LoadIndices{}, load_flags({0})};
+    m.f[1] = {NodeValueRecord{}, node_values(2, {1.0})};
+    return StaticJob{m, static_glv(m, 1, 3)};
+}
+
 // The job folder <job> with its job file (data version 3 unless given),
 // global variables and model files.
 inline void write_static_job(const std::string &job, const StaticJob &j, std::int32_t version = 3)
