@@ -22,6 +22,7 @@
 #include "common/memory.h"
 #include "solver/elements/stiffness_dispatch.h"
 #include "solver/equations/freedom_tables.h"
+#include "solver/equations/setup_record.h"
 #include "solver/equations/skyline_solution.h"
 #include "solver/equations/spectral_shift.h"
 #include "solver/equations/stiffness_partitions.h"
@@ -279,6 +280,10 @@ int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, i
         // GLOBAL_K is rewritten: a factor recorded before is gone, even
         // where the file's time stamp would not show it
         remove_factor_record(job);
+        // so are the free list and the penalties of the set-up record, and
+        // with them the load file written for that set-up
+        if (run_context.setup_part != 2)
+            remove_setup_record(job);
     }
     const std::int32_t nodes = glv[1];
     const std::int32_t dim = glv[24] < 2 ? 2 : glv[24];
@@ -383,6 +388,8 @@ int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, i
             write_prdst(job, prescribed);
         else
             remove_prdst(job);
+        // the re-run types trust these files only for the model recorded here
+        write_setup_record(job, glv);
     }
     const bool display = run_context.setup_part != 2 && solver_options.cdm > 0;
     reset_setup_context();

@@ -22,6 +22,7 @@
 #include "common/memory.h"
 #include "platform/steady_clock.h"
 #include "solver/equations/freedom_tables.h"
+#include "solver/equations/setup_record.h"
 #include "solver/equations/skyline_factor.h"
 #include "solver/equations/skyline_substitution.h"
 #include "solver/equations/stiffness_partitions.h"
@@ -135,22 +136,6 @@ FileStamp stamp_of(const std::string &path)
     return s;
 }
 
-// FNV-1a over the bytes of a small file (KCOLS, FREELIST); 0 when missing.
-std::uint64_t checksum_of(const std::string &path)
-{
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return 0;
-    std::uint64_t h = 1469598103934665603ULL;
-    unsigned char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        for (std::size_t i = 0; i < got; ++i)
-            h = (h ^ buffer[i]) * 1099511628211ULL;
-    std::fclose(f);
-    return h;
-}
-
 std::string factor_record_path(const char *job)
 {
     std::string folder;
@@ -158,22 +143,29 @@ std::string factor_record_path(const char *job)
     return folder + "/FACTORINFO";
 }
 
-// The record text of the files as they stand: one line per file.
+// The record text of the files as they stand: the solver, the set-up
+// record the factor was made with, then one line per file; "" when the
+// set-up record or a file is missing.
 std::string factor_record_text(const char *job, std::int32_t solver_flag)
 {
+    const std::string setup_id = setup_record_id(job);
+    if (setup_id.empty())
+        return std::string();
     // the first stiffness file is always GLOBAL_K of the stiff folder
     std::vector<std::string> files = {stiff_path(job, "KCOLS"), stiff_path(job, "FREELIST"),
                                       stiff_path(job, "DIAG"), stiff_path(job, "GLOBAL_K")};
     for (std::size_t i = 1; i < run_context.stiff_partitions.size(); ++i)
         files.push_back(run_context.stiff_partitions[i].path);
-    std::string text = "solver " + std::to_string(solver_flag) + "\n";
+    std::string text = "solver " + std::to_string(solver_flag) + "\n" + "setup " + setup_id + "\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileStamp s = stamp_of(files[i]);
         if (s.size < 0)
             return std::string();
         text += files[i] + " " + std::to_string(s.size) + " " + std::to_string(s.mtime_ns);
-        if (i < 2)
-            text += " " + std::to_string(checksum_of(files[i]));
+        if (i < 2) {
+            std::int64_t size = 0;
+            text += " " + digest_text(file_digest(files[i], &size));
+        }
         text += "\n";
     }
     return text;

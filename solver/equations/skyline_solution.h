@@ -4,11 +4,13 @@
 // solved load file into the displacement or temperature file.
 //
 // The factor carries a record (FACTORINFO in the stiff folder) of the
-// set-up it belongs to: the sizes, modification times and check sums of
-// KCOLS, FREELIST, DIAG and the stiffness files as they stood when the
-// factorisation ended.  A later set-up rewrites those files, so the re-run
-// types that solve with an existing factor can tell a current factor from
-// a stale one (require_current_factor).
+// set-up it belongs to: the digest of the set-up record SETUPINFO
+// (setup_record.h, which holds the digests of the model inputs), and the
+// sizes, modification times and digests of KCOLS, FREELIST, DIAG and the
+// stiffness files as they stood when the factorisation ended.  A later
+// set-up rewrites those files, so the re-run types that solve with an
+// existing factor can tell a current factor from a stale one
+// (require_current_factor).
 #pragma once
 
 #include <cstdint>

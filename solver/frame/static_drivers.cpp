@@ -6,6 +6,9 @@
 // shows it belongs to the current set-up and to the solver the flag names;
 // a new linear static run drops the record before its set-up, so that a
 // run with another solver cannot leave a stale factor that looks current.
+// Every re-run type first checks the set-up record (setup_record.h)
+// against the model as it stands, and type 52 solves only a load file that
+// type 51 wrote for that set-up.
 #include "solver/frame/static_drivers.h"
 
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include "platform/process_command_line.h"
 #include "platform/system_info.h"
 #include "solver/equations/dense_solvers.h"
+#include "solver/equations/setup_record.h"
 #include "solver/equations/skyline_setup.h"
 #include "solver/equations/skyline_solution.h"
 #include "solver/equations/stiffness_partitions.h"
@@ -116,6 +120,10 @@ void run_static_partial(const char *job, std::int32_t mode)
     // a job without a factor of this solver stops before anything is read
     if (mode == 1 || mode == 3)
         require_current_factor(job, flag, true);
+    // the free list, the penalties and the factor serve only the model they
+    // were made from: a changed model stops before any of them is read
+    if (mode >= 1 && mode <= 4)
+        require_current_setup(job);
     if (flag != 100)
         read_partition_info(job, 1);
     if (solver_options.check_input)
@@ -123,14 +131,22 @@ void run_static_partial(const char *job, std::int32_t mode)
     switch (mode) {
     case 1:
         require_current_factor(job, flag);
+        remove_loads_record(job);
         make_loads(job, 0, 1, 1, 0);
         solution2(job, solver_options.memory_mb, 1, 0);
         results_tail(job);
         break;
-    case 2: make_loads(job, 0, 1, 1, 0); break;
+    case 2:
+        remove_loads_record(job);
+        make_loads(job, 0, 1, 1, 0);
+        write_loads_record(job);
+        break;
     case 3:
         require_current_factor(job, flag);
+        require_loads_of_current_setup(job);
         solution2(job, solver_options.memory_mb, 1, 0);
+        // the load file is solved (and renamed): its record goes with it
+        remove_loads_record(job);
         results_tail(job);
         break;
     case 4:
