@@ -4,10 +4,17 @@
 // (/proc/self/exe: a program started by a bare name from the search path
 // must not pick up a library from the current folder), hands the entry
 // solvix all its arguments, with "-physmb" and the machine's physical
-// memory in MB appended when no argument after the program path is exactly
+// memory in MB added when no argument after the program path is exactly
 // "-physmb", and a zeroed memjob block, prints the entry's result and exits
 // with it.  A missing library or entry ends with -999 after one character
 // is read.
+//
+// The added pair goes right after the program path, before the user's
+// arguments: an option that takes the next argument as its value and ends
+// the command line without one (as "-log") must meet the end of the list
+// and get its own "missing value" message, not take "-physmb" as its value.
+// Nothing can take the pair there: no option reads the argument before
+// itself, and the options are read by word, not by place.
 #include "platform/console_io.h"
 #include "platform/module_path.h"
 #include "platform/system_info.h"
@@ -71,8 +78,9 @@ int main(int argc, char **argv)
     std::vector<std::int64_t> memjob(kMemjobSlots, 0);
     std::vector<std::string> copies(argv, argv + argc);
     if (!has_physmb_option(argc, argv)) {
-        copies.emplace_back("-physmb");
-        copies.push_back(format_physical_memory_mb());
+        const std::string memory[2] = {"-physmb", format_physical_memory_mb()};
+        // (an empty argument vector has no program path to follow)
+        copies.insert(copies.begin() + (argc > 0 ? 1 : 0), memory, memory + 2);
     }
     std::vector<char *> args;
     for (std::string &c : copies)

@@ -94,20 +94,23 @@ void ma_AXSOL3(double *m, const double *r, const double *z, double rho)
     scale_plane_mass(m, 3, total);
 }
 
-void ma_AXSOL4(double *m, const double *r, const double *z, double rho)
+bool ma_AXSOL4(double *m, const double *r, const double *z, double rho)
 {
     for (int k = 1; k <= 8; ++k)
         m[k] = 0.0;
     double total = 0.0;
+    JacobianSigns signs;
     const double pts[2] = {kGauss2Point, -kGauss2Point};
     for (double xi : pts)
         for (double eta : pts) {
             double N[5], Nr[5], Nz[5];
             const double det = plane4_geometry(xi, eta, r, z, N, Nr, Nz);
+            signs.add(det);
             const double rp = N[1] * r[1] + N[2] * r[2] + N[3] * r[3] + N[4] * r[4];
             const double W = rho * kTwoPi * rp * std::fabs(det);
             add_plane_mass_point(m, 4, W, N);
             total += W;
         }
     scale_plane_mass(m, 4, total);
+    return !signs.changed();
 }

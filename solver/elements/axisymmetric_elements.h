@@ -34,5 +34,7 @@ double form_ip_stiffness_AXSOL4(double *K, double xi, double eta, const double *
 // Lumped masses: zero and fill m [1..6] / [1..8] with the consistent-mass
 // diagonal scaled so that the u values (and the v values) sum to the mass of
 // the ring, point mass rho 2 pi r_p |det J| (w); r_p is not clipped here.
+// ma_AXSOL4 returns false when det J changes sign between its points (a
+// folded element, see JacobianSigns), else true.
 void ma_AXSOL3(double *m, const double *r, const double *z, double rho);
-void ma_AXSOL4(double *m, const double *r, const double *z, double rho);
+bool ma_AXSOL4(double *m, const double *r, const double *z, double rho);

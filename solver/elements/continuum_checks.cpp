@@ -31,6 +31,32 @@ void stop_zero_jacobian(std::int32_t group, std::int32_t element, const char *ro
     stop_with_error_named(text, routine);
 }
 
+void check_thicknesses(std::int32_t group, std::int32_t element, const double *t, int n,
+                       const char *routine)
+{
+    for (int k = 0; k < n; ++k) {
+        // rule: 0 < t < inf, written so that NaN fails
+        const char *what = !(t[k] > 0.0)        ? "a thickness not above 0"
+                           : !std::isfinite(t[k]) ? "a thickness that is not finite"
+                                                  : nullptr;
+        if (what == nullptr)
+            continue;
+        char text[256];
+        std::snprintf(text, sizeof text, "Element %d of group %d has %s ('%s')", static_cast<int>(element),
+                      static_cast<int>(group), what, routine);
+        stop_with_error(text);
+    }
+}
+
+void stop_jacobian_sign_change(std::int32_t group, std::int32_t element, const char *routine)
+{
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Jacobian determinant changes sign between the integration points, group %d, element %d",
+                  static_cast<int>(group), static_cast<int>(element));
+    stop_with_error_named(text, routine);
+}
+
 void element_solid_factors(const element_record &rec, const double *MP, const char *routine,
                            double *ca, double *cb, double *c)
 {

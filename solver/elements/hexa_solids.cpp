@@ -230,11 +230,12 @@ int hexa_takes_3DSOL8T(const element_record &rec)
                : 0;
 }
 
-void ma_3DSOL8(double *mass, const double *x, const double *y, const double *z, double rho)
+bool ma_3DSOL8(double *mass, const double *x, const double *y, const double *z, double rho)
 {
     for (int k = 1; k <= 24; ++k)
         mass[k] = 0.0;
     double total = 0.0;
+    JacobianSigns signs;
     for (double xi : {kGauss2Point, -kGauss2Point})
         for (double eta : {kGauss2Point, -kGauss2Point})
             for (double zeta : {kGauss2Point, -kGauss2Point}) {
@@ -243,11 +244,13 @@ void ma_3DSOL8(double *mass, const double *x, const double *y, const double *z, 
                 derivations_3DSOL(8, x, y, z, nullptr, nullptr, nullptr, dxi, deta, dzeta, nullptr,
                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                   nullptr, nullptr, nullptr, nullptr, &det);
+                signs.add(det);
                 const double W = rho * std::fabs(det);
                 add_point_mass_3DSOL(mass, 8, W, N);
                 total += W;
             }
     scale_solid_mass(mass, 8, total);
+    return !signs.changed();
 }
 
 packed_element_matrix lin_3DSOL8T_stiffness(const element_record &rec, const double *MP)
@@ -260,12 +263,12 @@ packed_element_matrix lin_3DSOL8T_stiffness(const element_record &rec, const dou
     element_solid_factors(rec, MP, routine, &ca, &cb, &c);
     // -- Gauss points --
     packed_element_matrix K = new_packed_element_matrix(24);
+    JacobianSigns signs;
     for (double xi : {kGauss2Point, -kGauss2Point})
         for (double eta : {kGauss2Point, -kGauss2Point})
             for (double zeta : {kGauss2Point, -kGauss2Point})
-                if (jacobian_vanishes(
-                        form_ip_stiffness_3DSOL8T(K.values(), xi, eta, zeta, x, y, z, ca, cb, c)))
-                    stop_zero_jacobian(rec.group(), rec.element(), routine);
+                check_point_jacobian(signs, form_ip_stiffness_3DSOL8T(K.values(), xi, eta, zeta, x, y, z, ca, cb, c),
+                                     rec, routine);
     return K;
 }
 
@@ -282,12 +285,13 @@ packed_element_matrix lin_3DSOL8_stiffness(const element_record &rec, const doub
     double *k = K.values();
     double K_ua[kNua + 1] = {};
     double K_aa[kNaa + 1] = {};
+    JacobianSigns signs;
     for (double xi : {kGauss2Point, -kGauss2Point})
         for (double eta : {kGauss2Point, -kGauss2Point})
             for (double zeta : {kGauss2Point, -kGauss2Point})
-                if (jacobian_vanishes(
-                        form_ip_stiffness_3DSOL8(k, K_ua, K_aa, xi, eta, zeta, x, y, z, ca, cb, c)))
-                    stop_zero_jacobian(rec.group(), rec.element(), routine);
+                check_point_jacobian(signs,
+                                     form_ip_stiffness_3DSOL8(k, K_ua, K_aa, xi, eta, zeta, x, y, z, ca, cb, c),
+                                     rec, routine);
     // -- Cholesky factor K_aa = L L^T, row by row (L(j, i) at [j][i]) --
     double L[10][10] = {};
     for (int j = 1; j <= 9; ++j) {

@@ -56,13 +56,15 @@ int hexa_takes_3DSOL8T(const element_record &rec);
 // ma_3DSOL8: overwrites the 24 mass values (u, v, w of a node alike) of a
 // 3DSOL8 or 3DSOL8T element with the consistent-mass diagonal scaled to rho
 // x the integrated volume; x, y, z [1..8].  A flat element keeps all 0.
-void ma_3DSOL8(double *mass, const double *x, const double *y, const double *z, double rho);
+// Returns false when det J changes sign between the points (a folded
+// element, see JacobianSigns), else true.
+bool ma_3DSOL8(double *mass, const double *x, const double *y, const double *z, double rho);
 
 // lin_3DSOL8_stiffness: a new packed matrix (24 freedoms) with the condensed
 // incompatible-mode stiffness K_uu - K_ua K_aa^-1 K_ua^T.
 // lin_3DSOL8T_stiffness: the plain trilinear stiffness.
 // Both gather and centre the eight nodes and check the material (MP[0] E,
-// MP[1] nu).  Stops: an unusable material, det J = 0 at a Gauss point, a
-// non-positive pivot in the factorisation of K_aa.
+// MP[1] nu).  Stops: an unusable material, det J = 0 at a Gauss point or of
+// both signs among them, a non-positive pivot in the factorisation of K_aa.
 packed_element_matrix lin_3DSOL8_stiffness(const element_record &rec, const double *MP);
 packed_element_matrix lin_3DSOL8T_stiffness(const element_record &rec, const double *MP);

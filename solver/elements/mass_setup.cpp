@@ -22,6 +22,7 @@
 #include "common/memory.h"
 #include "solver/elements/axisymmetric_elements.h"
 #include "solver/elements/beams.h"
+#include "solver/elements/continuum_checks.h"
 #include "solver/elements/element_types.h"
 #include "solver/elements/hexa_solids.h"
 #include "solver/elements/plane_elements.h"
@@ -151,41 +152,42 @@ int ma_element(double *m, std::int32_t *success, const std::int32_t *nodes, cons
     if (needs_z && !spatial)
         stop_element(element, group, "needs three coordinates per node", routine);
 
-    // -- node thicknesses of the shells (t[k] = GP[k - 1]) --
+    // -- node thicknesses of the shells and plane-stress elements (t[k] = GP[k - 1]) --
     double t[5] = {};
-    if (code == ET_3DSH3 || code == ET_3DSH4 || code == ET_2DPS3 || code == ET_2DPS4)
+    if (code == ET_3DSH3 || code == ET_3DSH4 || code == ET_2DPS3 || code == ET_2DPS4) {
+        // rule: an element of thickness 0 has no mass to scale its diagonal
+        // to, a negative one a negative mass, an infinite one an infinite
+        // mass
+        check_thicknesses(group, element, GP, ngeo, routine);
         for (int k = 1; k <= ngeo; ++k)
             t[k] = GP[k - 1];
-    if (code == ET_3DSH3 || code == ET_3DSH4)
-        for (int k = 1; k <= ngeo; ++k) {
-            // rule: a shell of thickness 0 has no mass to scale its diagonal
-            // to, one of infinite thickness an infinite one
-            if (!(t[k] > 0.0))
-                stop_element(element, group, "has a thickness not above 0", routine);
-            if (!std::isfinite(t[k]))
-                stop_element(element, group, "has a thickness that is not finite", routine);
-        }
+    }
 
-    // -- the type's routine --
+    // -- the type's routine (those of several points report a folded element) --
+    bool one_sign = true;
     switch (code) {
     case ET_2DTRUSS: ma_2DTRUSS(m, x, y, GP[0], rho); break;
     case ET_3DTRUSS: ma_3DTRUSS(m, x, y, z, GP[0], rho); break;
     case ET_2DBEAM: ma_2DBEAM(m, x, y, GP[0], rho); break;
     case ET_3DBEAM: ma_3DBEAM(m, x, y, z, GP[0], GP[2], GP[1], rho); break;
-    case ET_2DPS4: ma_2DPS4(m, x, y, t, rho); break;
-    case ET_2DPN4: ma_2DPN4(m, x, y, rho); break;
+    case ET_2DPS4: one_sign = ma_2DPS4(m, x, y, t, rho); break;
+    case ET_2DPN4: one_sign = ma_2DPN4(m, x, y, rho); break;
     case ET_2DPS3: ma_2DPS3(m, x, y, t, rho); break;
     case ET_2DPN3: ma_2DPN3(m, x, y, rho); break;
-    case ET_AXSOL4: ma_AXSOL4(m, x, y, rho); break;
+    case ET_AXSOL4: one_sign = ma_AXSOL4(m, x, y, rho); break;
     case ET_AXSOL3: ma_AXSOL3(m, x, y, rho); break;
     case ET_3DSOL8:
-    case ET_3DSOL8T: ma_3DSOL8(m, x, y, z, rho); break;
+    case ET_3DSOL8T: one_sign = ma_3DSOL8(m, x, y, z, rho); break;
     case ET_3DSOL4: ma_3DSOL4(m, x, y, z, rho); break;
-    case ET_3DSOL6: ma_3DSOL6(m, x, y, z, rho); break;
+    case ET_3DSOL6: one_sign = ma_3DSOL6(m, x, y, z, rho); break;
     case ET_3DSH4: ma_3DSH4(m, x, y, z, t, rho); break;
     case ET_3DSH3: ma_3DSH3(m, x, y, z, t, rho); break;
     default: assert(false); break;
     }
+    // rule: an element folded over itself (det J of both signs) has no
+    // volume of its own to give a mass
+    if (!one_sign)
+        stop_jacobian_sign_change(group, element, routine);
     *success = 1;
     return 0;
 }

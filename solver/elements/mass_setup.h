@@ -54,11 +54,16 @@ void assemble_element_masses(double *mass, const char *job, std::int32_t highest
 //   - density MP[2] exactly 0: massless;
 //   - a type without a mass routine: "not implemented element type found";
 //   - a type that reads geometric values and has none: "Element %d of group
-//     %d has no geometric values ('ma_element')"; a shell thickness not above
-//     0: "Element %d of group %d has a thickness not above 0 ('ma_element')",
-//     or not finite: "... has a thickness that is not finite ('ma_element')";
-//     a node outside 1 .. nnode or without coordinates: "Element %d of group
-//     %d refers to node %d without coordinates ('ma_element')".
+//     %d has no geometric values ('ma_element')"; a node outside 1 .. nnode
+//     or without coordinates: "Element %d of group %d refers to node %d
+//     without coordinates ('ma_element')"; a thickness of a shell, 2DPS3 or
+//     2DPS4 not above 0: "Element %d of group %d has a thickness not above 0
+//     ('ma_element')", or not finite: "... has a thickness that is not
+//     finite ('ma_element')";
+//   - a four-node plane or axisymmetric element, 3DSOL8, 3DSOL8T or 3DSOL6
+//     whose det J changes sign between its mass points: "Jacobian
+//     determinant changes sign between the integration points, group %d,
+//     element %d 'ma_element'".
 // Returns 0.
 int ma_element(double *m, std::int32_t *success, const std::int32_t *nodes, const double *MP, const double *GP,
                const char *type_name, const double *coords, std::int32_t d, std::int64_t nnode,

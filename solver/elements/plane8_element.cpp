@@ -73,17 +73,19 @@ packed_element_matrix lin_2DPS8_stiffness(const element_record &rec, const doubl
         t[i] = GP[i - 1];
     }
     gather_node_coordinates(rec, nodes, 8, x, y, nullptr, routine);
+    check_thicknesses(rec.group(), rec.element(), GP, 8, routine);
     centre_coordinates(x, y, nullptr, 8);
     // -- plane-stress factors of the checked material --
     const double E = MP[0], nu = MP[1];
     check_elastic_material(ElasticLaw::plane_stress, E, nu, rec.group(), rec.material(), routine);
     const double g = (1.0 - nu) / 2.0, e = E / (1.0 - nu * nu);
     // -- 3 x 3 Gauss points --
+    JacobianSigns signs;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            if (jacobian_vanishes(form_ip_stiffness_2DPS8(K.values(), kGauss3Point[i],
-                                                          kGauss3Point[j], x, y, t, nu, g, e,
-                                                          kGauss3Weight[i], kGauss3Weight[j])))
-                stop_zero_jacobian(rec.group(), rec.element(), routine);
+            check_point_jacobian(signs,
+                                 form_ip_stiffness_2DPS8(K.values(), kGauss3Point[i], kGauss3Point[j], x, y,
+                                                         t, nu, g, e, kGauss3Weight[i], kGauss3Weight[j]),
+                                 rec, routine);
     return K;
 }

@@ -28,6 +28,7 @@ double form_ip_stiffness_2DPS8(double *K, double xi, double eta, const double *x
 // lin_2DPS8_stiffness: the 16 x 16 stiffness of a 2DPS8 element (code 21):
 // gathers and centres the eight nodes, thicknesses GP[0..7], checks the
 // material, adds the 3 x 3 points.  Another code returns the matrix zero.
-// Stops: an unusable material, det J = 0 at a Gauss point.
+// Stops: a thickness not above 0 or not finite, an unusable material,
+// det J = 0 at a Gauss point or of both signs among them.
 packed_element_matrix lin_2DPS8_stiffness(const element_record &rec, const double *MP,
                                           const double *GP);

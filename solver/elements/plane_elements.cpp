@@ -25,23 +25,27 @@ constexpr double kXi4[5] = {0.0, 1.0, -1.0, -1.0, 1.0};
 constexpr double kEta4[5] = {0.0, 1.0, 1.0, -1.0, -1.0};
 
 // Consistent-mass diagonal of a four-node element; t null for unit
-// thickness.
-void lump_plane4(double *m, const double *x, const double *y, const double *t, double rho)
+// thickness.  False when det J changes sign between the points.
+bool lump_plane4(double *m, const double *x, const double *y, const double *t, double rho)
 {
     for (int k = 1; k <= 8; ++k)
         m[k] = 0.0;
     double total = 0.0;
+    JacobianSigns signs;
     const double pts[2] = {kGauss2Point, -kGauss2Point};
     for (double xi : pts)
         for (double eta : pts) {
             double N[5], dx[5], dy[5];
-            double W = rho * std::fabs(plane4_geometry(xi, eta, x, y, N, dx, dy));
+            const double det = plane4_geometry(xi, eta, x, y, N, dx, dy);
+            signs.add(det);
+            double W = rho * std::fabs(det);
             if (t != nullptr)
                 W *= interpolate4(N[1], N[2], N[3], N[4], t);
             add_plane_mass_point(m, 4, W, N);
             total += W;
         }
     scale_plane_mass(m, 4, total);
+    return !signs.changed();
 }
 
 // Consistent-mass diagonal of a three-node element; t null for unit
@@ -221,9 +225,9 @@ void ma_2DPN3(double *m, const double *x, const double *y, double rho)
     lump_plane3(m, x, y, nullptr, rho);
 }
 
-void ma_2DPN4(double *m, const double *x, const double *y, double rho)
+bool ma_2DPN4(double *m, const double *x, const double *y, double rho)
 {
-    lump_plane4(m, x, y, nullptr, rho);
+    return lump_plane4(m, x, y, nullptr, rho);
 }
 
 void ma_2DPS3(double *m, const double *x, const double *y, const double *t, double rho)
@@ -231,9 +235,9 @@ void ma_2DPS3(double *m, const double *x, const double *y, const double *t, doub
     lump_plane3(m, x, y, t, rho);
 }
 
-void ma_2DPS4(double *m, const double *x, const double *y, const double *t, double rho)
+bool ma_2DPS4(double *m, const double *x, const double *y, const double *t, double rho)
 {
-    lump_plane4(m, x, y, t, rho);
+    return lump_plane4(m, x, y, t, rho);
 }
 
 namespace {
@@ -306,12 +310,15 @@ packed_element_matrix lin_2DPS4_stiffness(const element_record &rec, const doubl
     double x[5], y[5], t[5];
     const bool thick = code == ET_2DPS4 || code == ET_2DPSO4;
     gather_plane(rec, 4, GP, x, y, thick ? t : nullptr, routine);
+    if (thick)
+        check_thicknesses(rec.group(), rec.element(), GP, 4, routine);
     if (code != ET_AXSOL4)
         centre_coordinates(x, y, nullptr, 4);
     // -- material factors once, then the 2 x 2 Gauss points --
     double *k = K.values();
     const double pts[2] = {kGauss2Point, -kGauss2Point};
     double f1 = 0.0, f2 = 0.0, f3 = 0.0, D[6] = {};
+    JacobianSigns signs;
     switch (code) {
     case ET_2DPS4:
         plane_stress_factors(rec, MP, routine, &f1, &f2, &f3);
@@ -340,8 +347,7 @@ packed_element_matrix lin_2DPS4_stiffness(const element_record &rec, const doubl
                                                D[5]);
             else
                 det = form_ip_stiffness_AXSOL4(k, xi, eta, x, y, f1, f2, f3);
-            if (jacobian_vanishes(det))
-                stop_zero_jacobian(rec.group(), rec.element(), routine);
+            check_point_jacobian(signs, det, rec, routine);
         }
     return K;
 }
@@ -357,6 +363,8 @@ packed_element_matrix lin_2DPS3_stiffness(const element_record &rec, const doubl
     // -- nodes, thicknesses, centring (not for the axisymmetric element) --
     double x[4], y[4], t[4];
     gather_plane(rec, 3, GP, x, y, code == ET_2DPS3 ? t : nullptr, routine);
+    if (code == ET_2DPS3)
+        check_thicknesses(rec.group(), rec.element(), GP, 3, routine);
     if (code != ET_AXSOL3)
         centre_coordinates(x, y, nullptr, 3);
     // -- material factors, then the points or the closed form --
@@ -375,13 +383,13 @@ packed_element_matrix lin_2DPS3_stiffness(const element_record &rec, const doubl
                                routine);
         axisymmetric_factors(MP[0], MP[1], &f1, &f2, &f3);
     }
+    JacobianSigns signs;
     for (const auto &pt : kTriangle4) {
         const double det =
             code == ET_2DPS3
                 ? form_ip_stiffness_2DPS3(k, pt[0], pt[1], x, y, t, f1, f2, f3, pt[2])
                 : form_ip_stiffness_AXSOL3(k, pt[0], pt[1], x, y, f1, f2, f3, pt[2]);
-        if (jacobian_vanishes(det))
-            stop_zero_jacobian(rec.group(), rec.element(), routine);
+        check_point_jacobian(signs, det, rec, routine);
     }
     return K;
 }

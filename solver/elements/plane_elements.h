@@ -14,7 +14,8 @@
 //
 // Every point kernel returns the signed det J (2A for the triangles); where
 // it is 0 the kernel adds nothing and its caller stops the run
-// (stop_zero_jacobian).
+// (stop_zero_jacobian), as it does where the sign differs from the one at
+// an earlier point of the element (check_point_jacobian).
 #pragma once
 
 #include <cstdint>
@@ -95,11 +96,13 @@ double form_stiffness_2DPN3(double *K, const double *x, const double *y, double 
 
 // -- lumped masses: the diagonal of the consistent mass scaled to the element
 // mass; each zeroes and fills m [1..2n] (u and v of a node alike).  A flat
-// element (zero mass) keeps all values 0. --
+// element (zero mass) keeps all values 0.  The four-node ones return false
+// when det J changes sign between their points (a folded element, see
+// JacobianSigns), else true. --
 void ma_2DPN3(double *m, const double *x, const double *y, double rho);
-void ma_2DPN4(double *m, const double *x, const double *y, double rho);
+bool ma_2DPN4(double *m, const double *x, const double *y, double rho);
 void ma_2DPS3(double *m, const double *x, const double *y, const double *t, double rho);
-void ma_2DPS4(double *m, const double *x, const double *y, const double *t, double rho);
+bool ma_2DPS4(double *m, const double *x, const double *y, const double *t, double rho);
 
 // -- gather routines (reached from form_lin_stiffness) --
 
@@ -108,13 +111,15 @@ void ma_2DPS4(double *m, const double *x, const double *y, const double *t, doub
 // thicknesses GP[0..3] (19 and 39), centres the coordinates (not for 2),
 // checks the material and forms its factors once (2DPSO4: rotates Q11, Q22,
 // Q12, Q66 = MP[0..3] to the axis of edge 1 -> 2), and adds the 2 x 2 Gauss
-// points.  Another code leaves the matrix zero.  Stops: an unusable material,
-// det J = 0 at a Gauss point, coincident 2DPSO4 nodes 1 and 2 (in 'angle').
+// points.  Another code leaves the matrix zero.  Stops: a thickness not above
+// 0 or not finite, an unusable material, det J = 0 at a Gauss point or of
+// both signs among them, coincident 2DPSO4 nodes 1 and 2 (in 'angle').
 packed_element_matrix lin_2DPS4_stiffness(const element_record &rec, const double *MP,
                                           const double *GP);
 
 // lin_2DPS3_stiffness: the 6 x 6 stiffness of a 2DPN3, 2DPS3 or AXSOL3
 // element (codes 13, 18, 1), the same way (thicknesses GP[0..2] for 18; the
-// four-point triangle rule for 18 and 1, the closed form for 13).
+// four-point triangle rule for 18 and 1, the closed form for 13; the 2DPS3
+// thicknesses checked).
 packed_element_matrix lin_2DPS3_stiffness(const element_record &rec, const double *MP,
                                           const double *GP);

@@ -128,13 +128,16 @@ packed_element_matrix lin_3DSOL20_stiffness(const element_record &rec, const dou
     element_solid_factors(rec, MP, routine, &ca, &cb, &c);
     // -- 3 x 3 x 3 points, xi outer, zeta inner --
     packed_element_matrix K = new_packed_element_matrix(60);
+    JacobianSigns signs;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             for (int k = 0; k < 3; ++k)
-                if (jacobian_vanishes(form_ip_stiffness_3DSOL20(
-                        K.values(), kGauss3Point[i], kGauss3Point[j], kGauss3Point[k], x, y, z, ca,
-                        cb, c, kGauss3Weight[i], kGauss3Weight[j], kGauss3Weight[k])))
-                    stop_zero_jacobian(rec.group(), rec.element(), routine);
+                check_point_jacobian(signs,
+                                     form_ip_stiffness_3DSOL20(K.values(), kGauss3Point[i], kGauss3Point[j],
+                                                               kGauss3Point[k], x, y, z, ca, cb, c,
+                                                               kGauss3Weight[i], kGauss3Weight[j],
+                                                               kGauss3Weight[k]),
+                                     rec, routine);
     return K;
 }
 
@@ -149,11 +152,12 @@ packed_element_matrix lin_3DSOL15_stiffness(const element_record &rec, const dou
     element_solid_factors(rec, MP, routine, &ca, &cb, &c);
     // -- 3 zeta points outer, 7 triangle points inner --
     packed_element_matrix K = new_packed_element_matrix(45);
+    JacobianSigns signs;
     for (int k = 0; k < 3; ++k)
         for (const auto &pt : kTriangle7)
-            if (jacobian_vanishes(form_ip_stiffness_3DSOL15(K.values(), pt[0], pt[1],
-                                                            kGauss3Point[k], x, y, z, ca, cb, c,
-                                                            pt[2], kGauss3Weight[k])))
-                stop_zero_jacobian(rec.group(), rec.element(), routine);
+            check_point_jacobian(signs,
+                                 form_ip_stiffness_3DSOL15(K.values(), pt[0], pt[1], kGauss3Point[k], x, y, z, ca,
+                                                           cb, c, pt[2], kGauss3Weight[k]),
+                                 rec, routine);
     return K;
 }

@@ -51,7 +51,7 @@ double form_ip_stiffness_3DSOL15(double *K, double p, double q, double zeta, con
 // freedoms): nodes gathered and centred, material (MP[0] E, MP[1] nu)
 // checked, 3 x 3 x 3 points (xi outer, zeta inner) or 3 zeta points (outer)
 // x 7 triangle points.  GP is not read.  Stops: an unusable material, det J
-// = 0 at a point.
+// = 0 at a point or of both signs among them.
 packed_element_matrix lin_3DSOL20_stiffness(const element_record &rec, const double *MP,
                                             const double *GP);
 packed_element_matrix lin_3DSOL15_stiffness(const element_record &rec, const double *MP,

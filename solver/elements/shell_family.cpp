@@ -17,6 +17,7 @@
 
 #include "common/memory.h"
 #include "common/vec3.h"
+#include "solver/elements/continuum_checks.h"
 #include "solver/frame/messages.h"
 
 // Entry (i, j) of a packed symmetric matrix of order n, either triangle.
@@ -212,12 +213,7 @@ void check_values_3DSH(const element_record &rec, const double *MP, const double
         stop_element(rec, "a modulus of elasticity that is not finite", routine);
     if (!(MP[1] > -1.0 && MP[1] < 1.0))
         stop_element(rec, "a Poisson's ratio not between -1 and 1", routine);
-    for (int k = 0; k < nnode; ++k) {
-        if (!(GP[k] > 0.0))
-            stop_element(rec, "a thickness not above 0", routine);
-        if (!std::isfinite(GP[k]))
-            stop_element(rec, "a thickness that is not finite", routine);
-    }
+    check_thicknesses(rec.group(), rec.element(), GP, nnode, routine);
 }
 
 // Place of (i, j), i <= j, in a column-by-column upper triangle.

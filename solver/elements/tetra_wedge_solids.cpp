@@ -83,19 +83,23 @@ void ma_3DSOL4(double *mass, const double *x, const double *y, const double *z, 
     scale_solid_mass(mass, 4, total);
 }
 
-void ma_3DSOL6(double *mass, const double *x, const double *y, const double *z, double rho)
+bool ma_3DSOL6(double *mass, const double *x, const double *y, const double *z, double rho)
 {
     for (int k = 1; k <= 18; ++k)
         mass[k] = 0.0;
     double total = 0.0;
+    JacobianSigns signs;
     for (double zeta : {kGauss2Point, -kGauss2Point})
         for (const auto &pt : kTriangle4) {
             double N[7];
-            const double W = rho * pt[2] * std::fabs(wedge6_det(pt[0], pt[1], zeta, x, y, z, N));
+            const double det = wedge6_det(pt[0], pt[1], zeta, x, y, z, N);
+            signs.add(det);
+            const double W = rho * pt[2] * std::fabs(det);
             add_point_mass_3DSOL(mass, 6, W, N);
             total += W;
         }
     scale_solid_mass(mass, 6, total);
+    return !signs.changed();
 }
 
 packed_element_matrix lin_3DSOL4_stiffness(const element_record &rec, const double *MP)
@@ -123,10 +127,11 @@ packed_element_matrix lin_3DSOL6_stiffness(const element_record &rec, const doub
     element_solid_factors(rec, MP, routine, &ca, &cb, &c);
     // -- zeta outer (+ first), the four triangle points inner --
     packed_element_matrix K = new_packed_element_matrix(18);
+    JacobianSigns signs;
     for (double zeta : {kGauss2Point, -kGauss2Point})
         for (const auto &pt : kTriangle4)
-            if (jacobian_vanishes(form_ip_stiffness_3DSOL6(K.values(), pt[0], pt[1], zeta, pt[2], x,
-                                                           y, z, ca, cb, c)))
-                stop_zero_jacobian(rec.group(), rec.element(), routine);
+            check_point_jacobian(signs,
+                                 form_ip_stiffness_3DSOL6(K.values(), pt[0], pt[1], zeta, pt[2], x, y, z, ca, cb, c),
+                                 rec, routine);
     return K;
 }

@@ -38,13 +38,15 @@ double form_ip_stiffness_3DSOL6(double *K, double L1, double L2, double zeta, do
 
 // ma_3DSOL4, ma_3DSOL6: overwrite the 12 / 18 mass values (u, v, w of a node
 // alike) with the consistent-mass diagonal scaled to rho x the integrated
-// volume.  A flat element keeps all values 0.
+// volume.  A flat element keeps all values 0.  ma_3DSOL6 returns false when
+// det J changes sign between its points (a folded element, see
+// JacobianSigns), else true.
 void ma_3DSOL4(double *mass, const double *x, const double *y, const double *z, double rho);
-void ma_3DSOL6(double *mass, const double *x, const double *y, const double *z, double rho);
+bool ma_3DSOL6(double *mass, const double *x, const double *y, const double *z, double rho);
 
 // lin_3DSOL4_stiffness, lin_3DSOL6_stiffness: a new zeroed packed matrix (12
 // / 18 freedoms) filled with the element stiffness; the nodes are gathered
 // and centred, the material (MP[0] E, MP[1] nu) checked.  Stops: an unusable
-// material, det J = 0 at a point.
+// material, det J = 0 at a point (3DSOL6: or of both signs among them).
 packed_element_matrix lin_3DSOL4_stiffness(const element_record &rec, const double *MP);
 packed_element_matrix lin_3DSOL6_stiffness(const element_record &rec, const double *MP);

@@ -102,16 +102,21 @@ double row_divisor(double diagonal, double numerator, double divisor)
 
 } // namespace
 
-DenseMatrix &dense_cholesky(DenseMatrix &a)
+int dense_cholesky_pivots(DenseMatrix &a, double ratio, std::int32_t *row, double *pivot)
 {
     check_square(a);
     const std::int32_t n = a.rows;
     for (std::int32_t i = 0; i < n; ++i) {
-        double g = a[i][i];
+        const double diagonal = a[i][i];
+        double g = diagonal;
         for (std::int32_t k = 0; k < i; ++k)
             g -= a[i][k] * a[i][k];
-        if (!(g > 0.0))
-            stop_with_error("Matrix nicht positiv definit");
+        const double floor = ratio > 0.0 ? ratio * diagonal : 0.0;
+        if (!(g > floor)) {
+            *row = i;
+            *pivot = g;
+            return -1;
+        }
         a[i][i] = std::sqrt(g);
         for (std::int32_t r = i + 1; r < n; ++r) {
             double s = a[r][i];
@@ -121,6 +126,15 @@ DenseMatrix &dense_cholesky(DenseMatrix &a)
             a[i][r] = a[r][i];
         }
     }
+    return 0;
+}
+
+DenseMatrix &dense_cholesky(DenseMatrix &a)
+{
+    std::int32_t row = 0;
+    double pivot = 0.0;
+    if (dense_cholesky_pivots(a, 0.0, &row, &pivot) != 0)
+        stop_with_error("Matrix nicht positiv definit");
     return a;
 }
 
@@ -169,7 +183,7 @@ DenseVector &dense_cholesky_solve(const DenseMatrix &factor, const DenseVector &
     return x;
 }
 
-DenseMatrix &dense_ldlt(DenseMatrix &a)
+int dense_ldlt_pivots(DenseMatrix &a, double ratio, std::int32_t *row, double *pivot)
 {
     check_square(a);
     const std::int32_t n = a.rows;
@@ -177,12 +191,17 @@ DenseMatrix &dense_ldlt(DenseMatrix &a)
     for (std::int32_t i = 0; i < n; ++i) {
         for (std::int32_t j = 0; j < i; ++j)
             w[static_cast<std::size_t>(j)] = a[i][j] * a[j][j];
-        double d = a[i][i];
+        const double diagonal = a[i][i];
+        double d = diagonal;
         for (std::int32_t j = 0; j < i; ++j)
             d -= w[static_cast<std::size_t>(j)] * a[i][j];
         a[i][i] = d;
-        if (d == 0.0)
-            stop_with_error("Matrix ist singulaer");
+        const double floor = ratio > 0.0 ? ratio * std::fabs(diagonal) : 0.0;
+        if (!(std::fabs(d) > floor)) {
+            *row = i;
+            *pivot = d;
+            return -1;
+        }
         for (std::int32_t r = i + 1; r < n; ++r) {
             double s = a[r][i];
             for (std::int32_t j = 0; j < i; ++j)
@@ -190,6 +209,15 @@ DenseMatrix &dense_ldlt(DenseMatrix &a)
             a[r][i] = s / d;
         }
     }
+    return 0;
+}
+
+DenseMatrix &dense_ldlt(DenseMatrix &a)
+{
+    std::int32_t row = 0;
+    double pivot = 0.0;
+    if (dense_ldlt_pivots(a, 0.0, &row, &pivot) != 0)
+        stop_with_error("Matrix ist singulaer");
     return a;
 }
 

@@ -36,6 +36,16 @@ void free_dense_vector(DenseVector &vector);
 // quadratisch", "Matrix nicht positiv definit".
 DenseMatrix &dense_cholesky(DenseMatrix &a);
 
+// The factorisations of the dense solver: as dense_cholesky and dense_ldlt,
+// but a pivot that kept no more than ratio times its row's diagonal entry of
+// A is refused (Cholesky: a pivot not above ratio x a_ii; LDL^T: one whose
+// magnitude is not above ratio x |a_ii|, so that negative pivots beyond that
+// size are accepted; NaN is refused by both).  Returns 0, or -1 with the
+// 0-based row and the pivot (Cholesky: before its square root) in *row and
+// *pivot, the matrix then partly factored.  Size checks stop as above.
+int dense_cholesky_pivots(DenseMatrix &a, double ratio, std::int32_t *row, double *pivot);
+int dense_ldlt_pivots(DenseMatrix &a, double ratio, std::int32_t *row, double *pivot);
+
 // x = A^-1 b with the Cholesky factor (x may be b).  "Eingangsgroesse==NULL"
 // for an empty input, "Falsche Feldgroessen" when the sizes differ.
 DenseVector &dense_cholesky_solve(const DenseMatrix &factor, const DenseVector &b, DenseVector &x);
@@ -48,7 +58,7 @@ DenseVector &dense_lower_solve(const DenseMatrix &a, const DenseVector &b, Dense
 DenseVector &dense_upper_solve(const DenseMatrix &a, const DenseVector &b, DenseVector &x, double divisor);
 
 // In-place A = L D L^T of the lower triangle: unit L below the diagonal,
-// the pivots on it.  "Matrix ist singulaer" for a pivot exactly 0.
+// the pivots on it.  "Matrix ist singulaer" for a pivot exactly 0 (or NaN).
 DenseMatrix &dense_ldlt(DenseMatrix &a);
 
 // x = A^-1 b with the LDL^T factor: L y = b, z = D^-1 y, L^T x = z (x may

@@ -84,12 +84,23 @@ int solve_dense(const char *job, std::int32_t memory_mb, std::int32_t solver_fla
         print_message("\nLoesung des Gleichungssystems\n");
         std::int32_t n = 0;
         dense_factor = dense_copy(job, memory_mb, &n);
+        // the skyline's rule: a pivot that kept no more than a tiny share of
+        // its diagonal belongs to a free motion and stops the run with the
+        // skyline's pivot line, the equation 1-based
+        PivotFailure failure;
+        int refused = 0;
         if (solver_flag == 1)
-            dense_cholesky(dense_factor);
+            refused = dense_cholesky_pivots(dense_factor, kSingularPivotRatio, &failure.equation, &failure.pivot);
         else if (solver_flag == 2)
-            dense_ldlt(dense_factor);
+            refused = dense_ldlt_pivots(dense_factor, kSingularPivotRatio, &failure.equation, &failure.pivot);
         else
             stop_with_error("wrong SolverFlag");
+        if (refused != 0) {
+            free_dense_matrix(dense_factor);
+            factor_solver_flag = 0;
+            failure.equation += 1;
+            stop_with_error(report_pivot_failure(job, failure));
+        }
         factor_solver_flag = solver_flag;
     }
     if (phase == 12 || phase == 14) {

@@ -12,7 +12,11 @@
 
 // Phases: 11 factorise, 12 solve, 13 release, 14 all three.  load_flag 15
 // load vectors (LOADS, GLV[7]), 16 iteration vectors (VECTORS, count).
-// Phase 14 with load flag 15 renames LOADS to DISPLS.  Returns 0.
+// Phase 14 with load flag 15 renames LOADS to DISPLS.  Returns 0.  The
+// factorisation refuses a pivot of a free motion as the skyline does
+// (kSingularPivotRatio; solver flag 1 every pivot not above that share of
+// its diagonal, flag 2 one whose magnitude is not) and stops with the pivot
+// line of report_pivot_failure.
 int solve_dense(const char *job, std::int32_t memory_mb, std::int32_t solver_flag, std::int32_t phase,
                 std::int32_t load_flag, std::int32_t count);
 

@@ -38,8 +38,6 @@ void MemorySkylineStore::write(std::int64_t flat, std::int64_t count, const doub
 namespace {
 
 constexpr int kTile = 8;   // columns reduced together
-// A pivot at or below this share of its column's diagonal is taken as zero.
-constexpr double kSingularPivotRatio = 1e-13;
 
 inline std::int32_t column_top(const std::int32_t *kcols, std::int32_t j)
 {

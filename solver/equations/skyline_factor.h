@@ -39,6 +39,12 @@ using SkylineBlockTable = std::vector<SkylineBlock>;
 // is 1-based with n + 1 entries used.
 SkylineBlockTable make_skyline_blocks(const std::int32_t *kcols, std::int64_t budget, std::int32_t n);
 
+// A pivot that kept no more than this share of its equation's diagonal
+// entry belongs to a free motion of the structure (a mechanism): solving
+// with it would give displacements of any size.  The skyline and the dense
+// solvers refuse such pivots alike.
+inline constexpr double kSingularPivotRatio = 1e-13;
+
 // The outcome of a factorisation that met a pivot it does not accept.
 struct PivotFailure {
     std::int32_t equation = 0;   // 0: none

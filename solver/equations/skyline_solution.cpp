@@ -99,7 +99,8 @@ std::FILE *open_read(const std::string &path)
     return stream;
 }
 
-// Prints the pivot line and the node of the equation; returns the line.
+} // namespace
+
 std::string report_pivot_failure(const char *job, const PivotFailure &failure)
 {
     char line[256];
@@ -117,6 +118,8 @@ std::string report_pivot_failure(const char *job, const PivotFailure &failure)
                    static_cast<long>(count), static_cast<long>(node));
     return line;
 }
+
+namespace {
 
 // -- factor record --
 

@@ -18,12 +18,19 @@
 #include <string>
 
 #include "common/file_layer.h"
+#include "solver/equations/skyline_factor.h"
 
 // Factorises the stiffness of the kind (1 structural, 2 thermal, 3 Sturm
 // check on the structural files) in blocks of the "-m" budget memory_mb.
 // Returns 0, or -1 when a pivot is not positive and tolerant is nonzero;
 // without tolerant that pivot stops the run with its line as the message.
 std::int32_t solution1(const char *job, std::int32_t memory_mb, std::int32_t kind, std::int32_t tolerant);
+
+// The message of a refused pivot: prints "stiffness matrix not positive
+// definite, freedom <equation> value: <pivot>" and the freedom and original
+// node the equation belongs to, and returns that first line (the stop
+// message of the skyline and the dense solvers).
+std::string report_pivot_failure(const char *job, const PivotFailure &failure);
 
 // Solves every vector of the kind (1 LOADS, count GLV[7]; 2 thermal LOADS,
 // GLV[6]; 3 VECTORS, count; 4 one vector of a nonlinear step) with the

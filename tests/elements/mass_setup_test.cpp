@@ -466,6 +466,44 @@ TEST_F(MassSetup, ShellOfZeroOrInfiniteThicknessStopsNamingGroupAndElement)
     }
 }
 
+// The plane-stress elements take the shells' thickness rule, and a folded
+// element (det J of both signs among its mass points: node 2 of the
+// rectangle 1-2-3-4 moved across it) has no mass.
+TEST_F(MassSetup, PlaneElementOfBadThicknessOrFoldedStopsNamingGroupAndElement)
+{
+    struct Case {
+        const char *name;
+        Group group;            // replaces the shell group
+        std::size_t value;      // GP value set to t
+        double t;
+        NodeTriple node2;       // position of node 2
+        std::string message;
+    };
+    const NodeTriple at = {2, 0, 0}, across = {-1, 0, 0};
+    const Case cases[] = {
+        {"2DPS4 negative thickness", {"2DPS4", 6, 4001, {{1, 1, 1, 2, 3, 4}}}, 3, -0.1, at,
+         "Element 1 of group 1 has a thickness not above 0 ('ma_element')"},
+        {"2DPS3 infinite thickness", {"2DPS3", 5, 3001, {{1, 1, 1, 2, 3}}}, 1, INFINITY, at,
+         "Element 1 of group 1 has a thickness that is not finite ('ma_element')"},
+        {"2DPS4 folded", {"2DPS4", 6, 4001, {{1, 1, 1, 2, 3, 4}}}, 0, 0.1, across,
+         "Jacobian determinant changes sign between the integration points, group 1, element 1 'ma_element'"},
+        {"2DPN4 folded", {"2DPN4", 6, 4001, {{1, 0, 1, 2, 3, 4}}}, 0, 0.1, across,
+         "Jacobian determinant changes sign between the integration points, group 1, element 1 'ma_element'"},
+    };
+    for (const auto &c : cases) {
+        MassJob mj;
+        mj.groups[0] = c.group;
+        mj.gp[c.value] = c.t;
+        mj.coords[2] = c.node2;
+        EXPECT_EQ(setup_stop(mj), c.message) << c.name;
+    }
+    // the same 2DPS4 unfolded and of positive thickness is accepted
+    MassJob mj;
+    mj.groups[0] = cases[0].group;
+    rewrite_files(mj, 3);
+    EXPECT_EQ(setup_mass(job.c_str()), 0);
+}
+
 TEST_F(MassSetup, FullDiskRemovesTheMassFileAndStops)
 {
     if (!std::filesystem::exists("/dev/full"))

@@ -550,6 +550,123 @@ TEST(PlaneAndAxisymmetric, FlatElementsStop)
             << c.code;
 }
 
+// The unit square in element order and the 2DPS8 square of side 2 with its
+// mid-side nodes.
+const std::vector<std::array<double, 2>> kSquare4 = {{{1.0, 1.0}}, {{-1.0, 1.0}}, {{-1.0, -1.0}}, {{1.0, -1.0}}};
+const std::vector<std::array<double, 2>> kSquare8 = {{{1, 1}}, {{-1, 1}}, {{-1, -1}}, {{1, -1}},
+                                                     {{0, 1}}, {{-1, 0}}, {{0, -1}}, {{1, 0}}};
+
+// A thickness at one node that is not above 0 or not finite stops every
+// plane-stress type, naming group and element, before any matrix is formed.
+TEST(PlaneStress, ThicknessNotAboveZeroOrNotFiniteStops)
+{
+    const std::vector<std::array<double, 2>> tri = {{{1.0, 1.0}}, {{-1.0, 1.0}}, {{-1.0, -1.0}}};
+    struct Type {
+        std::int32_t code;
+        const std::vector<std::array<double, 2>> &xy;
+        std::vector<double> mp;   // 2DPSO4: Q11, Q22, Q12, Q66
+        const char *routine;
+    };
+    const Type types[] = {
+        {ET_2DPS3, tri, {}, "lin_2DPS3_stiffness"},
+        {ET_2DPS4, kSquare4, {}, "lin_2DPS4_stiffness"},
+        {ET_2DPSO4, kSquare4, {50.0, 5.0, 2.0, 3.0}, "lin_2DPS4_stiffness"},
+        {ET_2DPS8, kSquare8, {}, "lin_2DPS8_stiffness"},
+    };
+    const struct {
+        double t;
+        const char *what;   // nullptr: accepted
+    } values[] = {{-0.1, "a thickness not above 0"},       {0.0, "a thickness not above 0"},
+                  {NAN, "a thickness not above 0"},        {INFINITY, "a thickness that is not finite"},
+                  {-INFINITY, "a thickness not above 0"}, {1e-30, nullptr}};
+    for (const Type &type : types)
+        for (const auto &v : values) {
+            // the last node of the element: every node's value is read
+            std::vector<double> t(type.xy.size(), 0.2);
+            t.back() = v.t;
+            const std::string got =
+                stop_message([&] { element_K(type.code, type.xy, 100.0, 0.3, {t, type.mp}); });
+            EXPECT_EQ(got, v.what ? std::string("Element 17 of group 3 has ") + v.what + " ('" + type.routine + "')"
+                                  : std::string())
+                << type.code << " t=" << v.t;
+        }
+}
+
+// An element whose Jacobian determinant has both signs among its points
+// (here the x of node 1 moved across the element) is folded over itself and
+// stops; numbered clockwise throughout (det J < 0 at every point) it is
+// valid and gives the same matrix as numbered anticlockwise.
+TEST(PlaneAndAxisymmetric, FoldedElementsStopClockwiseOnesAreValid)
+{
+    auto moved = [](std::vector<std::array<double, 2>> xy, double dx) {
+        xy[0][0] -= 3.0;   // from x = 1 to x = -2
+        for (auto &p : xy)
+            p[0] += dx;
+        return xy;
+    };
+    auto clockwise = [](std::vector<std::array<double, 2>> xy, double dx) {
+        for (auto &p : xy)
+            p[1] = -p[1];
+        for (auto &p : xy)
+            p[0] += dx;
+        return xy;
+    };
+    struct Case {
+        std::int32_t code;
+        const std::vector<std::array<double, 2>> &xy;
+        Form form;
+        double dx;   // shift in x (the axisymmetric ring away from the axis)
+        const char *routine;
+    } cases[] = {
+        {ET_2DPS4, kSquare4, {{1, 1, 1, 1}}, 0.0, "lin_2DPS4_stiffness"},
+        {ET_2DPN4, kSquare4, {}, 0.0, "lin_2DPS4_stiffness"},
+        {ET_2DPSO4, kSquare4, {{1, 1, 1, 1}, {50.0, 5.0, 2.0, 3.0}}, 0.0, "lin_2DPS4_stiffness"},
+        {ET_AXSOL4, kSquare4, {}, 2.0, "lin_2DPS4_stiffness"},
+        {ET_2DPS8, kSquare8, {std::vector<double>(8, 1.0)}, 0.0, "lin_2DPS8_stiffness"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(stop_message([&] { element_K(c.code, moved(c.xy, c.dx), 100.0, 0.3, c.form); }),
+                  std::string("Jacobian determinant changes sign between the integration points, group 3, "
+                              "element 17 '") +
+                      c.routine + "'")
+            << c.code;
+        // mirrored in y: the same element numbered clockwise
+        const packed_element_matrix Kcw = element_K(c.code, clockwise(c.xy, c.dx), 100.0, 0.3, c.form);
+        const packed_element_matrix Kccw = element_K(c.code, clockwise(clockwise(c.xy, 0.0), c.dx), 100.0, 0.3, c.form);
+        // the mirror turns v into -v: entries of one u and one v change sign
+        const int nf = 2 * static_cast<int>(c.xy.size());
+        for (int i = 1; i <= nf; ++i)
+            for (int j = i; j <= nf; ++j) {
+                const double sign = (i % 2) == (j % 2) ? 1.0 : -1.0;
+                ASSERT_NEAR(Kcw.values()[packed_index(i, j, nf)], sign * Kccw.values()[packed_index(i, j, nf)],
+                            1e-12 * 100.0)
+                    << c.code << " " << i << "," << j;
+            }
+    }
+}
+
+// The four-node mass routines report a folded element; a clockwise one is
+// valid and has the mass of the anticlockwise one.
+TEST(PlaneMasses, FoldedElementsAreReported)
+{
+    const double x[5] = {0, 1, -1, -1, 1}, y[5] = {0, 1, 1, -1, -1};
+    const double xf[5] = {0, -2, -1, -1, 1};                     // node 1 moved across
+    const double ycw[5] = {0, -1, -1, 1, 1}, r[5] = {0, 3, 1, 1, 3}, rf[5] = {0, 0, 1, 1, 3};
+    const double t[5] = {0, 0.1, 0.1, 0.1, 0.1};
+    double m[9], mcw[9];
+    EXPECT_FALSE(ma_2DPN4(m, xf, y, 2.0));
+    EXPECT_FALSE(ma_2DPS4(m, xf, y, t, 2.0));
+    EXPECT_FALSE(ma_AXSOL4(m, rf, y, 2.0));
+    EXPECT_TRUE(ma_2DPN4(m, x, y, 2.0));
+    EXPECT_TRUE(ma_2DPN4(mcw, x, ycw, 2.0));
+    EXPECT_TRUE(ma_AXSOL4(m, r, ycw, 2.0));
+    EXPECT_TRUE(ma_2DPS4(m, x, y, t, 2.0));
+    EXPECT_TRUE(ma_2DPS4(mcw, x, ycw, t, 2.0));
+    // a square: the same share at every node either way
+    for (int k = 1; k <= 8; ++k)
+        EXPECT_NEAR(mcw[k], m[k], 1e-15) << k;
+}
+
 // The interpolation helpers weight v[1], v[2], ... in argument order.
 TEST(PlaneInterpolation, WeightsTakeTheValuesInOrder)
 {

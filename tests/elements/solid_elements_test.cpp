@@ -441,6 +441,53 @@ TEST(Solids, FlatElementsAndUnusableMaterialsStop)
               "material 1 of group 3 cannot be used: E=100, nu=0.5 'lin_3DSOL20_stiffness'");
 }
 
+// A solid whose Jacobian determinant has both signs among its points (the
+// x of its first node moved across the element) is folded over itself and
+// stops, naming group and element; mirrored (numbered the other way round,
+// det J < 0 at every point) it is valid.  The mass routines report the
+// folded element alike.
+TEST(Solids, FoldedElementsStopMirroredOnesAreValid)
+{
+    struct Case {
+        std::int32_t code;
+        int kind;        // solid_mesh kind of the element
+        double dx;       // move of the first node in x
+        const char *routine;
+    } cases[] = {
+        {ET_3DSOL8, 8, -3.0, "lin_3DSOL8_stiffness"},   {ET_3DSOL8T, 8, -3.0, "lin_3DSOL8T_stiffness"},
+        {ET_3DSOL20, 20, -3.0, "lin_3DSOL20_stiffness"}, {ET_3DSOL6, 6, 3.0, "lin_3DSOL6_stiffness"},
+        {ET_3DSOL15, 15, 3.0, "lin_3DSOL15_stiffness"},
+    };
+    for (const Case &c : cases) {
+        const ContinuumMesh m = solid_mesh(c.kind, 1, 0.0);
+        std::vector<Point3> xyz, mirrored;
+        for (int k : m.elements[0]) {
+            xyz.push_back(m.xyz[k]);
+            mirrored.push_back({m.xyz[k][0], m.xyz[k][1], -m.xyz[k][2]});
+        }
+        std::vector<Point3> folded = xyz;
+        folded[0][0] += c.dx;
+        EXPECT_EQ(stop_message([&] { solid_K(c.code, folded, 100.0, 0.3, {0}); }),
+                  std::string("Jacobian determinant changes sign between the integration points, group 3, element 17 '") +
+                      c.routine + "'")
+            << c.code;
+        EXPECT_EQ(stop_message([&] { solid_K(c.code, mirrored, 100.0, 0.3, {0}); }), "") << c.code;
+        if (c.kind != 8 && c.kind != 6)
+            continue;
+        auto mass_kept_sign = [&c](const std::vector<Point3> &p) {
+            double x[9], y[9], z[9], mass[25];
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                x[i + 1] = p[i][0];
+                y[i + 1] = p[i][1];
+                z[i + 1] = p[i][2];
+            }
+            return c.kind == 8 ? ma_3DSOL8(mass, x, y, z, 2.0) : ma_3DSOL6(mass, x, y, z, 2.0);
+        };
+        EXPECT_FALSE(mass_kept_sign(folded)) << c.code;
+        EXPECT_TRUE(mass_kept_sign(mirrored)) << c.code;
+    }
+}
+
 // nu = 0 gives the limit of small nu, not NaN.
 TEST(Solids, ZeroPoissonRatioIsTheLimitOfSmallRatios)
 {

@@ -86,6 +86,59 @@ TEST(DenseMatrix, LibraryStops)
               "Matrix ist singulaer");
 }
 
+// The solver's factorisations refuse a pivot that kept no more than the
+// share of its row's diagonal (a free motion known only by rounding), and
+// LDL^T accepts negative pivots beyond it.
+TEST(DenseMatrix, SolverFactorisationsRefuseFreeMotionPivots)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::vector<double>> rows;
+        int cholesky_row;   // refused row, -1 none
+        int ldlt_row;
+    };
+    const double big = 1e6;
+    const Case cases[] = {
+        {"regular", {{4, 2}, {2, 3}}, -1, -1},
+        {"exactly singular", {{1, 1}, {1, 1}}, 1, 1},
+        // d2 = 1e-14 of the diagonal 1: rounding, not stiffness
+        {"within the share", {{1, 1}, {1, 1 + 1e-14}}, 1, 1},
+        {"beyond the share", {{1, 1}, {1, 1 + 1e-11}}, -1, -1},
+        // the share is of the row's own diagonal: a tiny equation stays valid
+        {"small but regular", {{big, 0, 0}, {0, 1e-9, 0}, {0, 0, big}}, -1, -1},
+        // indefinite: d2 = -3
+        {"negative pivot", {{1, 2}, {2, 1}}, 1, -1},
+        {"negative within the share", {{1, 1}, {1, 1 - 1e-14}}, 1, 1},
+    };
+    for (const Case &c : cases) {
+        for (int kind = 0; kind < 2; ++kind) {
+            const std::int32_t n = static_cast<std::int32_t>(c.rows.size());
+            DenseMatrix a = new_dense_matrix(n, n);
+            for (std::int32_t i = 0; i < n; ++i)
+                for (std::int32_t j = 0; j < n; ++j)
+                    a[i][j] = c.rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+            std::int32_t row = -1;
+            double pivot = 0.0;
+            const int result = kind == 0 ? dense_cholesky_pivots(a, 1e-13, &row, &pivot)
+                                         : dense_ldlt_pivots(a, 1e-13, &row, &pivot);
+            const int expected = kind == 0 ? c.cholesky_row : c.ldlt_row;
+            EXPECT_EQ(result, expected < 0 ? 0 : -1) << c.what << " " << kind;
+            if (expected >= 0) {
+                EXPECT_EQ(row, expected) << c.what << " " << kind;
+            }
+        }
+    }
+    // the accepted negative pivot solves: [[1, 2], [2, 1]] x = [3, 3] -> x = [1, 1]
+    DenseMatrix a = from_rows({{1, 2}, {2, 1}});
+    std::int32_t row = -1;
+    double pivot = 0.0;
+    ASSERT_EQ(dense_ldlt_pivots(a, 1e-13, &row, &pivot), 0);
+    DenseVector x = {3, 3};
+    dense_ldlt_solve(a, x, x);
+    EXPECT_DOUBLE_EQ(x[0], 1.0);
+    EXPECT_DOUBLE_EQ(x[1], 1.0);
+}
+
 TEST(DenseMatrix, TriangularSolvesSkipZerosAndHonourTheDivisor)
 {
     DenseMatrix a = from_rows({{2, 1, 1}, {1, 2, 1}, {1, 1, 2}});

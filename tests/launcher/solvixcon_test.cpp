@@ -303,7 +303,7 @@ TEST(Solvixcon, CheckFileWithARunLogElsewhere)
     EXPECT_EQ(read_file_text(log), "Job " + job.job() + " started\n");
 }
 
-TEST(Solvixcon, PhysmbIsAppendedOnlyWhenAbsent)
+TEST(Solvixcon, PhysmbIsAddedOnlyWhenAbsent)
 {
     FrameJob job;
     ProgramRun r = run({"-j", job.job(), "-a1001", "-nw", "-physmb", "2048"});
@@ -314,6 +314,46 @@ TEST(Solvixcon, PhysmbIsAppendedOnlyWhenAbsent)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Unknown option: -PHYSMB\nUnknown option: 2048\n" + physical_memory_line(), 0), 0u)
         << r.out;
+}
+
+// The memory the launcher adds never becomes the value of an option that
+// ends the command line without its own: that option stops with its
+// "missing value" message, and the job is not touched.
+TEST(Solvixcon, OptionLastWithoutItsValueGetsItsOwnMessage)
+{
+    FrameJob job;
+    const std::string before = job.job_file();
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"-j", job.job(), "-a1001", "-nw", "-log"}, "Wrong Logfile option"},
+        {{"-j", job.job(), "-a1001", "-nw", "-lc"}, "Wrong lc option"},
+        {{"-j", job.job(), "-a1001", "-nw", "-nrtol"}, "Wrong nrtol option"},
+        {{"-j", job.job(), "-a1001", "-nw", "-progress"}, "Wrong progress option"},
+        {{"-a1001", "-nw", "-j"}, "Wrong job option"},
+    };
+    for (const Case &c : cases) {
+        // in the job's folder, where a log taken by a wrong name would land
+        ProgramStart start;
+        start.program = solvixcon();
+        start.args = c.args;
+        start.cwd = job.folder.path;
+        ProgramRun r = run_program(start);
+        EXPECT_EQ(r.status, 255) << c.message;
+        EXPECT_EQ(r.out, std::string(c.message) + "Return value from solvix:-1\n");
+        EXPECT_EQ(r.err, "Es sind Fehler aufgetreten\n") << c.message;
+        EXPECT_EQ(job.job_file(), before) << c.message;
+    }
+    EXPECT_FALSE(fs::exists(tmp_file(job.job(), "RUNLOG.TXT")));
+    EXPECT_FALSE(fs::exists(job.folder.path + "/-physmb"));
+    // with its value the same option is taken, and the memory still arrives
+    const std::string log = job.folder.path + "/run.log";
+    ProgramRun r = run({"-j", job.job(), "-a1001", "-nw", "-log", log});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind(physical_memory_line(), 0), 0u) << r.out;
+    EXPECT_EQ(read_file_text(log), "Job " + job.job() + " started\n");
 }
 
 TEST(Solvixcon, LibraryIsTakenFromBesideTheExecutableOnly)
