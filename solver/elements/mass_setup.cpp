@@ -37,6 +37,7 @@
 #include "solver/frame/node_coordinates.h"
 #include "solver/frame/run_context.h"
 #include "solver/frame/thermal_loads.h"
+#include "solver/frame/work_files.h"
 
 namespace {
 
@@ -383,6 +384,7 @@ int setup_mass(const char *job)
     const std::int32_t n = glv[2];
     const std::int32_t axisymmetric = glv[24] == 1 ? 1 : 0;
     FreelistPtr freelist(read_freelist(job, highest_node, 1, run_context.data_version));
+    check_freelist_equations(job, n, highest_node, 1, run_context.data_version, "setup_mass");
 
     // -- storage: the inline vector or the pre-sized MASS file --
     std::int64_t *block = run_context.memjob;

@@ -294,6 +294,9 @@ int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, i
     if (nodes < 1 || groups < 0 || glv[30] < 0 || glv[31] < 0 || glv[71] < 0 || glv[72] < 0)
         stop_with_error_named("wrong global variables,", "setup");
 
+    // the node tables are sized by GLV[1] only once CR has shown it holds the nodes
+    check_coordinate_count(job, nodes, dim, run_context.data_version, "setup");
+
     reset_setup_context();
     SetupContext &c = setup_context;
     c.coordinates_per_node = dim;

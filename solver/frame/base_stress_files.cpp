@@ -145,8 +145,9 @@ base_stress_table *ReadBaseStr(const char *job, std::int32_t data_version, std::
                       path.c_str());
         stop_closing(file, buf, routine);
     }
-    // a negative count that matches the caller's is still no table
-    if (num_groups < 0)
+    // a negative count that matches the caller's is still no table, and
+    // every group takes at least its 4-byte flag of the file
+    if (num_groups < 0 || num_groups > (file_size - kFileHeaderSize - 4) / 4)
         stop_closing(file, read_error, routine);
 
     base_stress_table *table =

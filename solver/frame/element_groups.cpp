@@ -71,6 +71,13 @@ bool header_fits(const GroupHeader &h)
     return h.element_count >= 0 && h.values_per_element >= 0 && h.values_per_element <= kMaxValuesPerElement;
 }
 
+// Elements without values take no room in a file, so their count is bounded
+// by nothing: a file group of elements must give each element a value.
+bool rows_have_values(const GroupHeader &h)
+{
+    return h.element_count == 0 || h.values_per_element > 0;
+}
+
 // One keyword entry of a file: 10 + 10 characters and the position.
 template <class Reader>
 KeywordEntry read_keyword_entry(Reader &file)
@@ -100,6 +107,7 @@ std::vector<KeywordEntry> read_keyword_stream(const char *job, const char *table
                                               std::int32_t version, const char *routine)
 {
     StreamReader file(model_input_path(job, table_name, version), routine);
+    file.require(count, 24);   // rule: the table holds the entries GLV announces
     return read_keyword_entries(file, count);
 }
 
@@ -179,6 +187,8 @@ std::vector<ElementRow> read_group_body(Reader &file, GroupHeader &header, std::
     header.header5 = read_group_word(file);
     if (!header_fits(header))   // rule: a row holds at most 25 values
         file.fail("Too many values per element in file '%s'");
+    if (!rows_have_values(header))   // rule: the file holds the rows it announces
+        file.fail("Error reading file '%s'");
     file.require(header.element_count, word_bytes * header.values_per_element);
     std::vector<ElementRow> rows(static_cast<std::size_t>(header.element_count) + 1, ElementRow{});
     for (std::int32_t e = 1; e <= header.element_count; ++e)
@@ -281,6 +291,7 @@ std::vector<double> read_properties(const char *job, const char *array_name, std
     }
     if (version == 2) {
         StreamReader file(model_input_path(job, array_name, version), "read_properties");
+        file.require(count, 8);   // rule: the file holds the values GLV announces
         std::vector<double> values(static_cast<std::size_t>(count), 0.0);
         file.float64s(values.data(), count);
         file.close();

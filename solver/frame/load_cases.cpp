@@ -165,8 +165,10 @@ std::vector<LoadIndices> read_load_indices(const char *job, std::int32_t count, 
         return out;
     }
     if (version == 2) {
-        std::vector<LoadIndices> out(static_cast<std::size_t>(count > 0 ? count : 0) + 1, LoadIndices{});
         StreamReader file(model_input_path(job, "LI", version), "read_load_indices");
+        if (count > 0)
+            file.require(count, 11);   // rule: one record per load case of GLV[7]
+        std::vector<LoadIndices> out(static_cast<std::size_t>(count > 0 ? count : 0) + 1, LoadIndices{});
         for (std::int32_t lc = 1; lc <= count; ++lc)
             file.bytes(out[lc].flag, 11);
         file.close();
@@ -201,8 +203,9 @@ void write_load_indices(const std::vector<LoadIndices> &records, const char *job
 
 std::vector<SuppressionRecord> read_compact_suppressions(const char *job, std::int32_t count, std::int32_t version)
 {
-    std::vector<SuppressionRecord> list(static_cast<std::size_t>(count > 0 ? count : 0) + 1, SuppressionRecord{});
+    const std::size_t size = static_cast<std::size_t>(count > 0 ? count : 0) + 1;
     if (run_context.inline_job) {
+        std::vector<SuppressionRecord> list(size, SuppressionRecord{});
         const auto *stored = memjob_pointer<const SuppressionRecord>(run_context.memjob, memjob_slot::sup);
         for (std::int32_t i = 1; i <= count; ++i) {
             list[i].node = stored[i].node;
@@ -215,6 +218,9 @@ std::vector<SuppressionRecord> read_compact_suppressions(const char *job, std::i
     }
     if (version == 2) {
         StreamReader file(model_input_path(job, "SUP", version), "read_compact_suppressions");
+        if (count > 0)
+            file.require(count, 14);   // rule: one record per suppressed node of GLV[27]
+        std::vector<SuppressionRecord> list(size, SuppressionRecord{});
         for (std::int32_t i = 1; i <= count; ++i) {
             list[i].node = file.uint16();
             if (!node_in_model(list[i].node))

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "common/memory.h"
 #include "platform/message_sink.h"
@@ -56,6 +57,15 @@ void place_by_table(const double *src, std::int32_t n, std::int32_t width, const
 std::size_t flat_size(std::int32_t n, std::int32_t width)
 {
     return static_cast<std::size_t>(n > 0 ? n : 0) * static_cast<std::size_t>(width > 0 ? width : 0) + 1;
+}
+
+// The identity renumbering of n nodes (n + 1 entries).
+std::vector<std::int32_t> identity_table(std::int32_t n)
+{
+    std::vector<std::int32_t> table(static_cast<std::size_t>(n > 0 ? n : 0) + 1, 0);
+    for (std::int32_t k = 1; k <= n; ++k)
+        table[k] = k;
+    return table;
 }
 
 // Opens a version-3 coordinate file, checks dim and the stored node count,
@@ -110,8 +120,8 @@ std::vector<double> renumber(const std::vector<double> &input_order, std::int32_
 
 std::vector<NodeTriple> read_orig_coor_vector(std::int32_t n, std::int32_t dim, const char *job, std::int32_t version)
 {
-    std::vector<NodeTriple> triples(static_cast<std::size_t>(n > 0 ? n : 0) + 1, NodeTriple{0.0, 0.0, 0.0});
     if (run_context.inline_job) {
+        std::vector<NodeTriple> triples(static_cast<std::size_t>(n > 0 ? n : 0) + 1, NodeTriple{0.0, 0.0, 0.0});
         const NodeTriple *cr = inline_coordinates();
         for (std::int32_t k = 1; k <= n; ++k)
             for (std::int32_t c = 0; c < dim; ++c)
@@ -119,8 +129,10 @@ std::vector<NodeTriple> read_orig_coor_vector(std::int32_t n, std::int32_t dim, 
         return triples;
     }
     if (version == 2) {
+        // the triples are sized once the file has shown it holds the n nodes
         const std::vector<double> flat = read_stream_block(model_input_path(job, "CR", version), n, dim,
                                                            "read_orig_coor_vector");
+        std::vector<NodeTriple> triples(static_cast<std::size_t>(n > 0 ? n : 0) + 1, NodeTriple{0.0, 0.0, 0.0});
         for (std::int32_t k = 1; k <= n; ++k)
             for (std::int32_t c = 0; c < dim; ++c)
                 triples[k][c] = flat[static_cast<std::size_t>(k - 1) * dim + 1 + c];
@@ -208,10 +220,16 @@ std::vector<double> read_deflt(const std::vector<std::int32_t> &table, std::int3
         stop_with_error("unexpected error, 'read_deflt'");
     }
     const std::int64_t count = static_cast<std::int64_t>(n) * v;
-    std::vector<double> scratch(static_cast<std::size_t>(count > 0 ? count : 0) + 1, 0.0);
     FileHandle handle = kNoHandle;
     handle_fileopen(handle, path, FileAccess::read, FileCreation::open_existing);
     HandleGuard guard(handle);
+    struct stat st {};
+    if (count > 0 && (::fstat(guard.fd, &st) != 0 || count > static_cast<std::int64_t>(st.st_size) / 8)) {
+        guard.close();   // rule: the file holds the n*v values before they are allocated
+        const std::string text = "Error reading file '" + path + "'";
+        stop_with_error_named(text.c_str(), "read_deflt");
+    }
+    std::vector<double> scratch(static_cast<std::size_t>(count > 0 ? count : 0) + 1, 0.0);
     handle_readpart0(handle, 0, count, scratch.data());
     guard.close();
     std::vector<double> out(flat_size(n, v), 0.0);
@@ -226,18 +244,32 @@ std::vector<double> read_incr_deflt(std::int32_t n, std::int32_t v, std::int32_t
     std::string path;
     make_incr_filename(path, job, load_case, "DEFLT", run_context.data_version);
     StreamReader file(path, "read_incr_deflt");
+    file.require(n, 8LL * v);   // a node count beyond the file is a read error, not an allocation
     std::vector<double> out(flat_size(n, v), 0.0);   // from element 0, one spare at the end
     file.float64s(out.data(), static_cast<std::int64_t>(n) * v);
     file.close();
     return out;
 }
 
+void check_coordinate_count(const char *job, std::int32_t n, std::int32_t dim, std::int32_t version,
+                            const char *routine)
+{
+    if (run_context.inline_job || n <= 0)
+        return;
+    const std::string path = model_input_path(job, "CR", version);
+    const std::int64_t skip = version == 2 ? 0 : kFileHeaderSize + 8;   // v3: header, dim, stored nodes
+    struct stat st {};
+    const std::int64_t size = ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+    if (dim < 1 || n > (size - skip) / (8LL * dim)) {
+        const std::string text = "Error reading file '" + path + "'";
+        stop_with_error_named(text.c_str(), routine);
+    }
+}
+
 std::vector<std::int32_t> read_renumbered_nodes(const char *job, std::int32_t n, std::int32_t version)
 {
-    std::vector<std::int32_t> table(static_cast<std::size_t>(n > 0 ? n : 0) + 1, 0);
-    for (std::int32_t k = 1; k <= n; ++k)
-        table[k] = k;   // the identity unless a table is stored
     if (run_context.inline_job) {
+        std::vector<std::int32_t> table = identity_table(n);
         const std::int64_t stored = run_context.memjob[memjob_slot::rem_count];
         if (stored == 0)
             return table;
@@ -252,8 +284,11 @@ std::vector<std::int32_t> read_renumbered_nodes(const char *job, std::int32_t n,
         const std::string path = model_input_path(job, "REM", version);
         std::FILE *stream = std::fopen(path.c_str(), "rb");
         if (!stream)   // no stored table: the identity
-            return table;
+            return identity_table(n);
         StreamReader file(stream, path, "read_renumbered_nodes");
+        if (n > 0)
+            file.require(n, 2);   // rule: one entry per node, before the table is sized
+        std::vector<std::int32_t> table(static_cast<std::size_t>(n > 0 ? n : 0) + 1, 0);
         file.uint16s(table.data() + 1, n);
         file.close();
         return table;
@@ -351,17 +386,14 @@ int WriteOrigCoorVectorEx(const char *job, std::int32_t version, std::int32_t di
 
 std::vector<std::int32_t> ReadRenumberedNodes(const char *job, std::int32_t version, std::int32_t n)
 {
-    std::vector<std::int32_t> table(static_cast<std::size_t>(n > 0 ? n : 0) + 1, 0);
     const std::string path = model_input_path(job, "REM", version);
-    if (TestOpenFile(path) != 0) {   // no stored table: the identity
-        for (std::int32_t k = 1; k <= n; ++k)
-            table[k] = k;
-        return table;
-    }
+    if (TestOpenFile(path) != 0)   // no stored table: the identity
+        return identity_table(n);
     HeadedReader file(path, content_type::REM, "ReadRenumberedNodes");
     if (file.int32() != n)   // rule: one entry per node
         file.fail("Unexpected maxnode error in file '%s'");
     file.require(n, 4);
+    std::vector<std::int32_t> table(static_cast<std::size_t>(n > 0 ? n : 0) + 1, 0);
     file.int32s(table.data() + 1, n);
     file.close();
     return table;

@@ -66,6 +66,14 @@ std::vector<double> read_incr_deflt(std::int32_t n, std::int32_t v, std::int32_t
 // The renumbering table (n + 1 entries); the identity when none is stored.
 std::vector<std::int32_t> read_renumbered_nodes(const char *job, std::int32_t n, std::int32_t version);
 
+// Stops with "Error reading file '%s'" (CR) named after routine unless the
+// coordinate file holds dim coordinates for each of n nodes.  A job without
+// a stored renumbering has no other file that bounds its node count, so the
+// set-up checks GLV[1] here before it sizes its node tables (a missing CR
+// holds no node).  Inline jobs are not checked.
+void check_coordinate_count(const char *job, std::int32_t n, std::int32_t dim, std::int32_t version,
+                            const char *routine);
+
 // Stores entries 1..n of the table: in the inline block, or as REM of a
 // version-3 job (version 2 stops the run).
 void write_renumbered_nodes(const char *job, const std::vector<std::int32_t> &table, std::int32_t n,

@@ -14,6 +14,7 @@
 #include "common/strings.h"
 #include "common/textfile.h"
 #include "solver/frame/global_variables.h"
+#include "solver/frame/load_cases.h"
 #include "solver/frame/text_numbers.h"
 
 #include <cstdio>
@@ -343,6 +344,10 @@ int ReadSecondOrderInfo(const char *job, std::int32_t data_version, SecondOrderI
     StreamGuard guard(f);
     GLV glv;
     ReadGlobalVariables(job, data_version, glv);
+    // one record per load case of GLV[7]: the count is believed as far as
+    // the load indices confirm it, before it sizes the records
+    if (glv[7] > 0)
+        ReadLoadIndices(job, data_version, glv[7]);
     std::int64_t used = 0;
     Line block(read_textfile_to_buffer(f, &used, 1));
     if (!block) {

@@ -84,8 +84,10 @@ int parse_second_order_info(const char *block, std::int64_t used, const GLV &glv
 // The second-order control of the job: "file '%s' not found" (path) and -1
 // when SecondOrderInfo.txt (key SECONDORDERINFO.TXT of the input folder) is
 // not a plain file; otherwise the job's GLV is read with ReadGlobalVariables
-// (a version-2 job, or a missing GLV file, stops the run there), the file is
-// loaded with line continuation and parsed by parse_second_order_info.
+// (a version-2 job, or a missing GLV file, stops the run there), GLV[7] is
+// confirmed by the load indices LI before it sizes the records (a count LI
+// does not hold stops with that reader's message), the file is loaded with
+// line continuation and parsed by parse_second_order_info.
 // Program and imperfection file names are stored as written; they are
 // checked where they are used (make_jobprog_filename,
 // read_ascii_displacements).

@@ -114,6 +114,9 @@ double *ReadDynEigvals(const char *job, std::int32_t data_version, std::int32_t 
         stop_closing(file, read_error, routine);
     if (get_le_int32(word) < n)
         stop_closing(file, count_error, routine);
+    // the values must lie inside the file before they are allocated
+    if (m > (slot_file_size(file.fd) - kFileHeaderSize - 4) / 8)
+        stop_closing(file, read_error, routine);
     std::vector<unsigned char> bytes(8 * static_cast<std::size_t>(m));
     if (!slot_read(file.fd, bytes.data(), 8 * m))
         stop_closing(file, read_error, routine);

@@ -341,8 +341,12 @@ float *ReadStresses(const char *job, std::int32_t data_version, std::int32_t gro
     const std::int64_t n = static_cast<std::int64_t>(element_count) * h.entries;
     if (n < 0)   // a negative stored count (the caller's view matched it)
         stop_closing(file, path_message("Error reading file '%s'", path), routine);
+    // the block must lie inside the file before it is allocated
+    const std::int64_t skip = slot_product(k - 1, n, 4, 1);
+    if (skip < 0 || slot_file_size(file.fd) - h.body_start - skip < n * 4)
+        stop_closing(file, path_message("Error reading file '%s'", path), routine);
+    const std::int64_t offset = h.body_start + skip;
     std::vector<unsigned char> bytes(static_cast<std::size_t>(n) * 4);
-    const std::int64_t offset = h.body_start + static_cast<std::int64_t>(k - 1) * n * 4;
     if (!slot_seek(file.fd, offset) || !slot_read(file.fd, bytes.data(), n * 4))
         stop_closing(file, path_message("Error reading file '%s'", path), routine);
     file.close();

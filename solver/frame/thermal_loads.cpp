@@ -11,7 +11,8 @@
 //                              per record int32 node, float64
 //                          v2: int32 count | per record uint16 node, float64
 // TPRESD, NFLUX and NMASS nodes are checked against 1..GLV[1]; TFLUID nodes
-// against 1..its own highest node number, which sizes its array.
+// against 1..its own highest node number, which sizes its array by node
+// number (and so must not lie above GLV[1] in version 3).
 #include "solver/frame/thermal_loads.h"
 
 #include <algorithm>
@@ -57,9 +58,11 @@ std::vector<NodeScalarRecord> read_scalar_headed(const std::string &path, std::i
 
 // The records of a TFLUID file with their highest node number (version 2:
 // the largest node found; version 3: the stored one).  Nodes stay within
-// 1..highest.
+// 1..highest.  With sizes_array the highest node sizes the caller's array by
+// node number: a stored one above GLV[1] is then a damaged count (the
+// version-2 one is at most 65535) and stops with the maxnode error.
 std::vector<NodeScalarRecord> read_fluid_records(const std::string &path, std::int32_t version, std::int32_t &highest,
-                                                 const char *routine)
+                                                 bool sizes_array, const char *routine)
 {
     if (version == 2) {
         StreamReader file(path, routine);
@@ -80,7 +83,7 @@ std::vector<NodeScalarRecord> read_fluid_records(const std::string &path, std::i
     HeadedReader file(path, content_type::TFLUID, routine);
     const std::int32_t n = file.int32();
     highest = file.int32();
-    if (highest <= 0)
+    if (highest <= 0 || (sizes_array && highest > run_context.glv[1]))
         file.fail("Unexpected maxnode error in file '%s'");
     file.require(n, 4 + 8);
     std::vector<NodeScalarRecord> list(static_cast<std::size_t>(n) + 1, NodeScalarRecord{});
@@ -122,8 +125,10 @@ std::vector<LoadIndices> read_thload_indices(const char *job, std::int32_t count
     refuse_inline("read_thload_indices");
     if (version != 2)
         return ReadThLoadIndices(job, version, count);
-    std::vector<LoadIndices> out(static_cast<std::size_t>(count > 0 ? count : 0) + 1, LoadIndices{});
     StreamReader file(model_input_path(job, "THLI", version), "read_thload_indices");
+    if (count > 0)
+        file.require(count, 11);   // rule: one record per thermal load case of GLV[6]
+    std::vector<LoadIndices> out(static_cast<std::size_t>(count > 0 ? count : 0) + 1, LoadIndices{});
     for (std::int32_t lc = 1; lc <= count; ++lc)
         file.bytes(out[lc].flag, 11);
     file.close();
@@ -156,7 +161,7 @@ std::vector<double> read_fluid_temps(const char *job, std::int32_t load_case, st
         return ReadFluidTemps(job, version, load_case, h);
     std::int32_t highest = 0;
     const std::vector<NodeScalarRecord> list =
-        read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version), version, highest,
+        read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version), version, highest, true,
                            "read_fluid_temps");
     std::vector<double> out(static_cast<std::size_t>(highest) + 1, kNoValue);
     for (std::size_t i = 1; i < list.size(); ++i) {
@@ -184,7 +189,7 @@ std::vector<double> read_renum_fluid_temps(const std::vector<std::int32_t> &tabl
         return ReadRenumFluidTemps(job, version, load_case, n, table);
     std::int32_t highest = 0;
     const std::vector<NodeScalarRecord> list = read_fluid_records(
-        load_case_input_path(job, "TFLUID", load_case, version), version, highest, "read_renum_fluid_temps");
+        load_case_input_path(job, "TFLUID", load_case, version), version, highest, false, "read_renum_fluid_temps");
     return place_fluid_temps(list, n, table, "read_renum_fluid_temps");
 }
 
@@ -226,7 +231,8 @@ std::vector<double> ReadFluidTemps(const char *job, std::int32_t version, std::i
 {
     std::int32_t highest = 0;
     const std::vector<NodeScalarRecord> list =
-        read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version), version, highest, "ReadFluidTemps");
+        read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version), version, highest, true,
+                           "ReadFluidTemps");
     std::vector<double> out(static_cast<std::size_t>(highest) + 1, kNoValue);
     for (std::size_t i = 1; i < list.size(); ++i)
         out[list[i].node] = list[i].value;   // a later record for the same node overwrites
@@ -246,7 +252,7 @@ std::vector<double> ReadRenumFluidTemps(const char *job, std::int32_t version, s
 {
     std::int32_t highest = 0;
     const std::vector<NodeScalarRecord> list =
-        read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version), version, highest,
+        read_fluid_records(load_case_input_path(job, "TFLUID", load_case, version), version, highest, false,
                            "ReadRenumFluidTemps");
     return place_fluid_temps(list, n, table, "ReadRenumFluidTemps");
 }

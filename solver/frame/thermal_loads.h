@@ -21,7 +21,8 @@ std::vector<LoadIndices> read_thload_indices(const char *job, std::int32_t count
 std::vector<NodalMassRecord> read_compact_nodalmass(const char *job, std::int32_t &count, std::int32_t version);
 std::vector<NodeScalarRecord> read_compact_prescribed_temps(const char *job, std::int32_t load_case,
                                                             std::int32_t &count, std::int32_t version);
-// h + 1 doubles by input node number; h is the file's highest node number.
+// h + 1 doubles by input node number; h is the file's highest node number
+// (version 3: the stored one, which must not lie above GLV[1]).
 std::vector<double> read_fluid_temps(const char *job, std::int32_t load_case, std::int32_t &h, std::int32_t version);
 std::vector<NodeScalarRecord> read_compact_nodal_flux(const char *job, std::int32_t load_case, std::int32_t &count,
                                                       std::int32_t version);

@@ -148,6 +148,11 @@ FreelistEntry *read_freelist(const char *job, std::int32_t n, std::int32_t kind,
     freelist_path(job, kind, data_version, path);
     std::FILE *stream = nullptr;
     fileopen(stream, path, "rb");
+    // the entries must lie inside the file before they are allocated
+    if (static_cast<std::int64_t>(m) > stream_size(stream) / 10) {
+        std::fclose(stream);
+        stop_with_error_named(path_message("Error reading file '%s'", path).c_str(), routine);
+    }
     std::vector<unsigned char> bytes(10 * static_cast<std::size_t>(m));
     const bool ok = std::fread(bytes.data(), 1, bytes.size(), stream) == bytes.size();
     std::fclose(stream);
@@ -161,6 +166,16 @@ FreelistEntry *read_freelist(const char *job, std::int32_t n, std::int32_t kind,
         std::memcpy(entries[i].codes, b + 4, 6);
     }
     return entries;
+}
+
+void check_freelist_equations(const char *job, std::int32_t equations, std::int32_t nodes, std::int32_t kind,
+                              std::int32_t data_version, const char *routine)
+{
+    if (run_context.inline_job || equations <= 6 * static_cast<std::int64_t>(nodes > 0 ? nodes : 0))
+        return;
+    std::string path;
+    freelist_path(job, kind, data_version, path);
+    stop_with_error_named(path_message("Error reading file '%s'", path).c_str(), routine);
 }
 
 int write_freelist(const char *job, const FreelistEntry *entries, std::int32_t n, std::int32_t kind,

@@ -41,11 +41,21 @@ struct ContactRecord {
 };
 
 // The free list of n nodes as a new array of n + 1 entries (entry 0 not
-// used).  kind: 1 "stiff", 2 "results", 3 "thstiff", 4 "thres"; another kind
-// stops with "unexpected error" 'read_freelist'.  Inline job: kinds 1 and 2
-// copy n entries from memjob slot 192 (the stored list must hold them),
-// kinds 3 and 4 stop with "Inline job not possible" 'read_freelist'.
+// used); a file shorter than n entries stops with "Error reading file '%s'"
+// before anything is allocated.  kind: 1 "stiff", 2 "results", 3 "thstiff",
+// 4 "thres"; another kind stops with "unexpected error" 'read_freelist'.
+// Inline job: kinds 1 and 2 copy n entries from memjob slot 192 (the stored
+// list must hold them), kinds 3 and 4 stop with "Inline job not possible"
+// 'read_freelist'.
 FreelistEntry *read_freelist(const char *job, std::int32_t n, std::int32_t kind, std::int32_t data_version);
+
+// Checks a job's number of equations (GLV[2]) against the free list of
+// `nodes` entries of the kind read before: a node carries at most six
+// freedoms, so a larger count cannot come from the set-up that wrote the
+// list, and it stops with "Error reading file '%s'" (the list) named after
+// routine before the count sizes any vector.  Inline jobs are not checked.
+void check_freelist_equations(const char *job, std::int32_t equations, std::int32_t nodes, std::int32_t kind,
+                              std::int32_t data_version, const char *routine);
 
 // Writes entries[1..n] as the free list of the kind, created anew.  Inline
 // job (kinds 1 and 2): a new copy of n + 1 entries in slot 192 and n in slot

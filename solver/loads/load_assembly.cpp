@@ -23,6 +23,7 @@
 #include "solver/frame/node_coordinates.h"
 #include "solver/frame/run_context.h"
 #include "solver/frame/vector_slots.h"
+#include "solver/frame/work_files.h"
 #include "solver/loads/node_loads.h"
 
 LoadModelState load_model_state;
@@ -180,6 +181,7 @@ int make_loads(const char *job, std::int32_t lc, std::int32_t vector_kind, std::
 
     // -- 4. free list --
     s.freelist = read_freelist(job, nodes, 1, run_context.data_version);
+    check_freelist_equations(job, neq, nodes, 1, run_context.data_version, "make_loads");
 
     // -- 5. load file --
     std::string path;

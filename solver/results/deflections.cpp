@@ -132,6 +132,9 @@ int disprot(const char *job, std::int32_t lc, std::int32_t type)
     if (!run_context.inline_job)
         vectors.fd = HandleOpenFile(vector_path(job, lc, row), FileAccess::read, FileCreation::open_existing);
 
+    // the free list bounds the node and equation counts before they size anything
+    std::unique_ptr<FreelistEntry[], PrivateBlockFree> freelist(read_freelist(job, nodes, 1, dv));
+    check_freelist_equations(job, n, nodes, 1, dv, "disprot");
     PenaltyList supst, prdst;
     std::vector<std::int32_t> sup_lookup, prd_lookup;
     if (suppressed > 0) {
@@ -142,7 +145,6 @@ int disprot(const char *job, std::int32_t lc, std::int32_t type)
         prdst = read_prdst(job, n);
         prd_lookup = penalty_lookup(prdst, n);
     }
-    std::unique_ptr<FreelistEntry[], PrivateBlockFree> freelist(read_freelist(job, nodes, 1, dv));
     const std::vector<std::int32_t> renumbered = read_renumbered_nodes(job, nodes, dv);
 
     // result nodes in original order: (original node, free-list entry)

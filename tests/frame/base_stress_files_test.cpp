@@ -103,6 +103,12 @@ TEST_F(BaseStressFiles, DamagedFilesAreReadErrors)
     write_bytes("linbresults/loadcase1/BaseStr", huge);
     EXPECT_EQ(stop_message([&] { ReadBaseStr(job(), 3, 1, 31, 3); }), expected);
 
+    // A group count that matches the caller's but no file could hold.
+    auto groups = good;
+    put_le_int32(&groups[23], 0x7FFFFFFF);
+    write_bytes("linbresults/loadcase1/BaseStr", groups);
+    EXPECT_EQ(stop_message([&] { ReadBaseStr(job(), 3, 1, 31, 0x7FFFFFFF); }), expected);
+
     // Counts whose product no 64-bit size holds.
     auto wide = good;
     for (std::size_t at : {35u, 39u, 43u})   // group 1 element count, nodes, values per node

@@ -30,6 +30,7 @@ struct JobFixture : ::testing::Test {
         g[8] = 2;    // eigenvalues
         g[52] = 2;   // groups
         w->write_glv(g);
+        w->add_input_file("LI", content_type::LI, encode_load_indices(std::vector<LoadIndices>(4), 3));
         run_context.data_version = 3;
     }
     std::string input(const std::string &name) const { return w->job + "/input/" + name; }

@@ -131,6 +131,14 @@ TEST_F(ElementGroups, DamagedFiles)
              f.writer->add_file(f.input_path("E1"), 0, FileBody(3).raw(b), false);
          },
          group1, "Error reading file '%s' 'ReadGroup'", "E1"},
+        {"elements without values", 3,
+         [](ModelFixture &f) {
+             auto b = read_file_bytes(f.input_path("E1"));
+             const unsigned char header[8] = {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0};   // count INT32_MAX, 0 values
+             std::copy(header, header + 8, b.begin() + 23 + 10);
+             f.writer->add_file(f.input_path("E1"), 0, FileBody(3).raw(b), false);
+         },
+         group1, "Error reading file '%s' 'ReadGroup'", "E1"},
         {"IDX2 read as IDX1", 3,
          [](ModelFixture &f) { set_header_content_type(f.input_path("IDX1"), content_type::IDX2); },
          [](const char *j) { read_idx(j, "IDX1", 1, 3); }, "wrong content type in file '%s' 'ReadAndCheckFileHeader'",
@@ -139,6 +147,9 @@ TEST_F(ElementGroups, DamagedFiles)
          "Wrong number of indices in file '%s' 'ReadPropertyIndices'", "IDX2"},
         {"short keyword table, version 2", 2, nullptr, [](const char *j) { read_idx(j, "IDX2", 4, 2); },
          "Error reading file '%s' 'read_idx'", "IDX2"},
+        {"keyword count beyond the file, version 2", 2, nullptr,
+         [](const char *j) { read_prop_index(j, "IDX1", INT32_MAX, 2); }, "Error reading file '%s' 'read_prop_index'",
+         "IDX1"},
         {"unterminated keyword", 3,
          [](ModelFixture &f) {
              auto b = read_file_bytes(f.input_path("IDX1"));
@@ -150,6 +161,9 @@ TEST_F(ElementGroups, DamagedFiles)
          "Wrong number of entries in file '%s' 'ReadProperties'", "GP"},
         {"short values, version 2", 2, nullptr, [](const char *j) { read_properties(j, "MP", 7, 2); },
          "Error reading file '%s' 'read_properties'", "MP"},
+        {"value count beyond the file, version 2", 2, nullptr,
+         [](const char *j) { read_properties(j, "GP", INT32_MAX, 2); }, "Error reading file '%s' 'read_properties'",
+         "GP"},
         {"unknown value array", 3, nullptr, [](const char *j) { ReadProperties(j, 3, "XP", 2); },
          "unexpected error 'ReadProperties'", ""},
     };

@@ -133,6 +133,16 @@ TEST_F(NodeCoordinates, DamagedFiles)
          [](ModelFixture &f) { f.writer->add_input_file("REM", 0, encode_renumbering({0, 1, 2}, 2)); },
          [](const char *j) { read_renumbered_nodes(j, 5, 2); }, "Error reading file '%s' 'read_renumbered_nodes'",
          "REM"},
+        {"node count beyond a version-2 file", 2, nullptr,
+         [](const char *j) { read_orig_coor_vector(INT32_MAX, 3, j, 2); },
+         "Error reading file '%s' 'read_orig_coor_vector'", "CR"},
+        {"node count beyond a version-2 REM", 2, nullptr, [](const char *j) { read_renumbered_nodes(j, INT32_MAX, 2); },
+         "Error reading file '%s' 'read_renumbered_nodes'", "REM"},
+        {"node count beyond CR, version 2", 2, nullptr,
+         [](const char *j) { check_coordinate_count(j, 6, 3, 2, "setup"); }, "Error reading file '%s' 'setup'", "CR"},
+        {"node count beyond CR, version 3", 3, nullptr,
+         [](const char *j) { check_coordinate_count(j, INT32_MAX, 3, 3, "setup"); }, "Error reading file '%s' 'setup'",
+         "CR"},
         {"header of another kind", 3,
          [](ModelFixture &f) { set_header_content_type(f.input_path("CR"), content_type::E); }, read_flat,
          "wrong content type in file '%s' 'ReadAndCheckFileHeader'", "CR"},
@@ -143,6 +153,11 @@ TEST_F(NodeCoordinates, DamagedFiles)
         if (c.damage)
             c.damage(*this);
         EXPECT_EQ(stop_message([&] { c.read(job.c_str()); }), with_input_path(c.message, c.key));
+    }
+    // the five nodes the files hold pass the count check
+    for (std::int32_t version : {2, 3}) {
+        use_model(version == 2 ? Mode::v2 : Mode::v3, five_nodes(3));
+        EXPECT_EQ(stop_message([&] { check_coordinate_count(job.c_str(), 5, 3, version, "setup"); }), "(no stop)") << version;
     }
 }
 
@@ -191,7 +206,10 @@ TEST_F(NodeCoordinates, DeformedStateOfLoadCases)
     EXPECT_EQ(stop_message([&] { read_deflt(kTable, 5, 6, 3, j, 31); }),
               "can't open " + job + "/linbresults/loadcase3/deflt 'handle_fileopen'");
     truncate_file(path, 8 * 29);
-    EXPECT_EQ(stop_message([&] { read_deflt(kTable, 5, 6, lc, j, 31); }), "data read error 3 'handle_readpart0'");
+    EXPECT_EQ(stop_message([&] { read_deflt(kTable, 5, 6, lc, j, 31); }),
+              "Error reading file '" + path + "' 'read_deflt'");
+    EXPECT_EQ(stop_message([&] { read_deflt(kTable, INT32_MAX, 6, lc, j, 31); }),
+              "Error reading file '" + path + "' 'read_deflt'");
 
     make_incr_loadcase_dir(job, lc);
     make_incr_filename(path, job, lc, "DEFLT", 3);
@@ -200,6 +218,8 @@ TEST_F(NodeCoordinates, DeformedStateOfLoadCases)
     ASSERT_EQ(incr.size(), 31u);
     EXPECT_DOUBLE_EQ(incr[0], 1.1);
     EXPECT_DOUBLE_EQ(incr[29], 5.6);
+    EXPECT_EQ(stop_message([&] { read_incr_deflt(INT32_MAX, 6, lc, j); }),
+              "Error reading file '" + path + "' 'read_incr_deflt'");
     EXPECT_DOUBLE_EQ(read_deflt(identity, 5, 6, lc, j, 71)[30], 5.6);
     FileBody coort_incr(2);
     for (std::int32_t k = 1; k <= 5; ++k)

@@ -59,6 +59,11 @@ TEST_F(SmallResultFiles, EigenvaluesHeaded)
     write_bytes("results/eigval", b);
     EXPECT_EQ(stop_message([&] { ReadDynEigvals(job(), 3, 5); }),
               "Error reading file '" + file("results/eigval") + "' 'ReadDynEigvals'");
+    // a stored count and a request that no file could hold: refused before allocating
+    put_le_int32(&b[23], 0x7FFFFFFF);
+    write_bytes("results/eigval", b);
+    EXPECT_EQ(stop_message([&] { ReadDynEigvals(job(), 3, 0x7FFFFFFF); }),
+              "Error reading file '" + file("results/eigval") + "' 'ReadDynEigvals'");
 }
 
 TEST_F(SmallResultFiles, EigenvaluesVersionTwoStream)

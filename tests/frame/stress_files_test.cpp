@@ -146,6 +146,12 @@ TEST_F(StressFiles, HeaderMismatchesGiveTheirMessages)
     EXPECT_EQ(stop_message([&] { WriteStresses(job(), 3, 12, "3DBEAM", 5, 2, 0, 2, 1, 90, v.data()); }),
               "wrong MaxNumOfLoadcases (0) in file '" + path + "' 'WriteStresses'");
 
+    // An element count the caller shares with the file but no file could hold.
+    write_bytes("linbresults/loadcase2/str12", original);
+    patched(37, 0x7FFFFFFF);
+    EXPECT_EQ(stop_message([&] { read(1, "3DBEAM", 12, 0x7FFFFFFF, 2, 2); }),
+              "Error reading file '" + path + "' 'ReadStresses'");
+
     // The file layer's header checks come first.
     write_bytes("linbresults/loadcase2/str12", original);
     run_context.data_version = 2;

@@ -149,6 +149,9 @@ TEST_F(ThermalLoads, NodesOutsideTheModel)
          "Unexpected node error in file '%s' 'ReadRenumFluidTemps'", "TFLUID2"},
         {"THLI of another count", Mode::v3, nullptr, [](const char *j) { read_thload_indices(j, 3, 3); },
          "Wrong number of loadcases in file '%s' 'ReadThLoadIndices'", "THLI"},
+        {"THLI count beyond the file, version 2", Mode::v2, nullptr,
+         [](const char *j) { read_thload_indices(j, INT32_MAX, 2); },
+         "Error reading file '%s' 'read_thload_indices'", "THLI"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +161,15 @@ TEST_F(ThermalLoads, NodesOutsideTheModel)
         use_model(c.mode, m);
         EXPECT_EQ(stop_message([&] { c.read(job.c_str()); }), with_input_path(c.message, c.key));
     }
+    // a version-3 TFLUID whose stored highest node lies above GLV[1] would
+    // size the array by node number from a damaged count; the internal-order
+    // reader sizes nothing by it and takes the record
+    use_model(Mode::v3, thermal_model());
+    writer->add_input_file("TFLUID2", content_type::TFLUID, FileBody(3).i32(1).i32(INT32_MAX).i32(4).f64(40.0));
+    std::int32_t h = 0;
+    EXPECT_EQ(stop_message([&] { read_fluid_temps(job.c_str(), 2, h, 3); }),
+              "Unexpected maxnode error in file '" + input_path("TFLUID2") + "' 'ReadFluidTemps'");
+    EXPECT_EQ(read_renum_fluid_temps({0, 1, 2, 3, 4}, 4, job.c_str(), 2, 3)[4], 40.0);
     // a version-2 file that announces more records than it holds
     use_model(Mode::v2, thermal_model());
     writer->add_input_file("TPRESD1", 0, FileBody(2).i32(3).i16(1).f64(1.0));

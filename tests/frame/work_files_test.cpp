@@ -68,6 +68,13 @@ TEST_F(WorkFiles, FreelistFilesPerKind)
     EXPECT_EQ(stop_message([&] { write_freelist(job(), kList.data(), 3, 0, 3); }), "unexpected error 'write_freelist'");
     EXPECT_EQ(stop_message([&] { read_freelist(job(), 4, 1, 3); }),
               "Error reading file '" + file("stiff/freelist") + "' 'read_freelist'");
+    // a node count no file could hold stops before the list is sized
+    EXPECT_EQ(stop_message([&] { read_freelist(job(), INT32_MAX, 1, 3); }),
+              "Error reading file '" + file("stiff/freelist") + "' 'read_freelist'");
+    // at most six equations per node of the list
+    EXPECT_EQ(stop_message([&] { check_freelist_equations(job(), 18, 3, 1, 3, "make_loads"); }), "<no stop>");
+    EXPECT_EQ(stop_message([&] { check_freelist_equations(job(), 19, 3, 2, 3, "make_loads"); }),
+              "Error reading file '" + file("results/freelist") + "' 'make_loads'");
     std::filesystem::remove(file("stiff/freelist"));
     EXPECT_EQ(stop_message([&] { read_freelist(job(), 3, 1, 3); }), "can't open " + file("stiff/freelist") + " 'fileopen'");
 }

@@ -1,14 +1,19 @@
 // Whole solvixcon runs on damaged model input: a small static job in data
 // versions 2 and 3 is written once, then every model file of it is damaged in
 // a fixed set of ways (cut at several lengths, single bytes flipped, leading
-// count fields set to huge or negative values), one copy of the job per case.
-// Each run must end by exit with status 0 or 255, and a failed run must leave
-// its message in the "error" key of the job file.  Runs go in parallel under
-// a time limit, so that a hang shows as a failed case instead of a stuck test.
+// count fields set to huge or negative values), one copy of the job per case,
+// and the counts of GLV are set far beyond their files, for a complete run
+// and for the re-run types.  Each run must end by exit with status 0 or 255,
+// and a failed run must leave its message in the "error" key of the job
+// file; the peak memory and processor time of every run (wait4) stay those
+// of the small job, so that no count sized anything before it was checked.
+// Runs go in parallel under a time limit, so that a hang shows as a failed
+// case instead of a stuck test.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +28,9 @@
 #include <vector>
 
 #include "common/file_layer.h"
+#include "common/file_names.h"
 #include "run_program.h"
+#include "solver/frame/global_variables.h"
 #include "support/job_writer.h"
 #include "support/static_models.h"
 
@@ -38,11 +45,17 @@ struct Damage {
 };
 
 struct CaseRun {
+    explicit CaseRun(std::string job_name, std::vector<std::string> run_options = {"-a1"})
+        : job(std::move(job_name)), options(std::move(run_options))
+    {
+    }
     std::string job;
+    std::vector<std::string> options;   // analysis type and further options
     pid_t pid = -1;
     std::chrono::steady_clock::time_point start;
     bool timed_out = false;
     int wstatus = 0;
+    rusage usage{};   // of the ended child
 };
 
 // The cantilever with a force and a prescribed displacement, so that F and
@@ -117,10 +130,12 @@ std::string runcontrol_error(const std::string &job_file)
     return v;
 }
 
-pid_t start_solvixcon(const std::string &job)
+pid_t start_solvixcon(const std::string &job, const std::vector<std::string> &options)
 {
     const std::string program = bin_dir() + "/solvixcon";
-    std::vector<std::string> args = {program, "-j", job, "-a1", "-ns", "-nocon", "-nw", "-silentex"};
+    std::vector<std::string> args = {program, "-j", job};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"-ns", "-nocon", "-nw", "-silentex"});
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
@@ -149,7 +164,7 @@ void run_all(std::vector<CaseRun> &runs, std::size_t width, std::chrono::millise
     while (done < runs.size()) {
         while (active < width && next < runs.size()) {
             runs[next].start = std::chrono::steady_clock::now();
-            runs[next].pid = start_solvixcon(runs[next].job);
+            runs[next].pid = start_solvixcon(runs[next].job, runs[next].options);
             ++next;
             ++active;
         }
@@ -159,9 +174,11 @@ void run_all(std::vector<CaseRun> &runs, std::size_t width, std::chrono::millise
             if (r.pid <= 0)
                 continue;
             int ws = 0;
-            const pid_t got = waitpid(r.pid, &ws, WNOHANG);
+            rusage usage{};
+            const pid_t got = wait4(r.pid, &ws, WNOHANG, &usage);
             if (got == r.pid) {
                 r.wstatus = ws;
+                r.usage = usage;
                 r.pid = 0;
                 --active;
                 ++done;
@@ -180,6 +197,28 @@ void copy_job(const std::string &from, const std::string &to)
 {
     fs::copy(from, to, fs::copy_options::recursive);
     fs::copy_file(from + ".trv", to + ".trv");
+}
+
+// Peak resident memory of an ended child in bytes (Linux counts ru_maxrss
+// in KiB) and its processor time in seconds.
+double peak_bytes(const rusage &u)
+{
+    return 1024.0 * static_cast<double>(u.ru_maxrss);
+}
+
+double cpu_seconds(const rusage &u)
+{
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// A run of the small job that sized nothing by a damaged count: its peak
+// memory and processor time stay those of the job (a few MB, some ms),
+// where a count believed would zero-fill gigabytes for many seconds.
+void expect_small(const CaseRun &r)
+{
+    EXPECT_LT(peak_bytes(r.usage), 100e6) << "peak memory";
+    EXPECT_LT(cpu_seconds(r.usage), 1.0) << "processor time";
 }
 
 }  // namespace
@@ -210,7 +249,7 @@ TEST(DamagedInput, EveryRunEndsByExitWithAMessage)
     for (const std::string &t : templates) {
         const std::string job = t + "_run";
         copy_job(t, job);
-        runs.push_back(CaseRun{job, -1, {}, false, 0});
+        runs.emplace_back(job);
     }
     for (std::size_t i = 0; i < damages.size(); ++i) {
         const Damage &d = damages[i];
@@ -219,7 +258,7 @@ TEST(DamagedInput, EveryRunEndsByExitWithAMessage)
         copy_job(folder.path + "/clean" + version, job);
         std::string bytes(d.bytes.begin(), d.bytes.end());
         write_file_bytes(job + "/" + d.file, bytes);
-        runs.push_back(CaseRun{job, -1, {}, false, 0});
+        runs.emplace_back(job);
     }
     run_all(runs, std::max(2u, std::thread::hardware_concurrency()), std::chrono::milliseconds(20000));
 
@@ -241,8 +280,130 @@ TEST(DamagedInput, EveryRunEndsByExitWithAMessage)
             continue;
         }
         EXPECT_TRUE(status == 0 || status == 255) << "status " << status;
+        expect_small(r);
         if (status == 255) {
             EXPECT_FALSE(runcontrol_error(r.job + ".trv").empty()) << "no message in the job file";
         }
+    }
+}
+
+// A count of GLV that sizes what a reader allocates, set far beyond what its
+// file holds, stops at once with that reader's message naming the file: the
+// count is checked against the file before anything is sized by it.  The
+// runs go with and without the input check ("-nc"), which reads the files
+// in another order than the set-up; a job without a stored renumbering has
+// its node count bounded by CR.
+TEST(DamagedInput, HugeGlvCountsStopWithTheReadersMessage)
+{
+    struct Count {
+        int index;         // in GLV
+        const char *key;   // the input file that bounds it, named by the message
+    };
+    const Count counts[] = {{1, "CR"}, {7, "LI"}, {27, "SUP"}, {30, "MP"}, {31, "GP"}, {71, "IDX1"}, {72, "IDX2"}};
+    const std::int32_t values[] = {0x7FFFFFFF, 30000000};
+
+    TempFolder folder;
+    struct Case {
+        std::string name;
+        std::string file;   // the path the message must name
+    };
+    std::vector<Case> cases;
+    std::vector<CaseRun> runs;
+    for (std::int32_t version : {2, 3}) {
+        const std::string clean = folder.path + "/clean" + std::to_string(version);
+        StaticJob model = damaged_input_model();
+        model.model.rem.clear();   // the identity: GLV[1] has no table of its own
+        write_static_job(clean, model, version);
+        for (const Count &c : counts)
+            for (std::int32_t v : values)
+                for (bool check : {true, false}) {
+                    const std::string job = folder.path + "/case" + std::to_string(runs.size());
+                    copy_job(clean, job);
+                    GLV glv = model.glv;
+                    glv[c.index] = v;
+                    JobWriter(job, version).write_glv(glv);
+                    std::string file;
+                    make_input_filename(file, job, c.key, version);
+                    cases.push_back({"v" + std::to_string(version) + " GLV[" + std::to_string(c.index) +
+                                         "] = " + std::to_string(v) + (check ? "" : " -nc"),
+                                     file});
+                    runs.emplace_back(job, check ? std::vector<std::string>{"-a1"}
+                                                 : std::vector<std::string>{"-a1", "-nc"});
+                }
+    }
+    run_all(runs, std::max(2u, std::thread::hardware_concurrency()), std::chrono::milliseconds(20000));
+
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const CaseRun &r = runs[i];
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_FALSE(r.timed_out) << "hangs";
+        ASSERT_TRUE(WIFEXITED(r.wstatus)) << "ended by signal " << WTERMSIG(r.wstatus);
+        EXPECT_EQ(WEXITSTATUS(r.wstatus), 255);
+        const std::string error = runcontrol_error(r.job + ".trv");
+        EXPECT_NE(error.find("'" + cases[i].file + "'"), std::string::npos) << error;
+        expect_small(r);
+    }
+}
+
+// The re-run types read the free list of the set-up with the node count and
+// the number of equations of GLV: damaged after a complete run, either
+// stops the loads ("-a2") or the results ("-a52") at once with a message
+// instead of sizing tables by it.
+TEST(DamagedInput, HugeGlvCountsOfARerunStopWithAMessage)
+{
+    struct Case {
+        std::string name;
+        std::int32_t version;
+        int index;
+        std::int32_t value;
+        std::string type;
+    };
+    TempFolder folder;
+    std::vector<Case> cases;
+    std::vector<CaseRun> runs;
+    for (std::int32_t version : {2, 3}) {
+        const std::string clean = folder.path + "/clean" + std::to_string(version);
+        write_static_job(clean, damaged_input_model(), version);
+        for (int index : {1, 2})
+            for (std::int32_t v : {0x7FFFFFFF, 30000000})
+                for (const char *type : {"-a2", "-a52"}) {
+                    const std::string job = folder.path + "/case" + std::to_string(runs.size());
+                    copy_job(clean, job);
+                    cases.push_back({"v" + std::to_string(version) + " GLV[" + std::to_string(index) +
+                                         "] = " + std::to_string(v) + " " + type,
+                                     version, index, v, type});
+                    runs.emplace_back(job);
+                }
+    }
+    // a complete run and the load vectors first, so that the re-runs find a
+    // current factor and the loads to solve
+    for (const char *type : {"-a1", "-a51"}) {
+        for (CaseRun &r : runs)
+            r = CaseRun(r.job, {type});
+        run_all(runs, std::max(2u, std::thread::hardware_concurrency()), std::chrono::milliseconds(20000));
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            ASSERT_TRUE(WIFEXITED(runs[i].wstatus) && WEXITSTATUS(runs[i].wstatus) == 0)
+                << cases[i].name << " " << type;
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        CaseRun &r = runs[i];
+        GLV glv;   // with the number of equations of the set-up
+        read_global_variables(r.job, glv, cases[i].version);
+        glv[cases[i].index] = cases[i].value;
+        JobWriter(r.job, cases[i].version).write_glv(glv);
+        r = CaseRun(r.job, {cases[i].type, "-nc"});
+    }
+    run_all(runs, std::max(2u, std::thread::hardware_concurrency()), std::chrono::milliseconds(20000));
+
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const CaseRun &r = runs[i];
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_FALSE(r.timed_out) << "hangs";
+        ASSERT_TRUE(WIFEXITED(r.wstatus)) << "ended by signal " << WTERMSIG(r.wstatus);
+        EXPECT_EQ(WEXITSTATUS(r.wstatus), 255);
+        const std::string error = runcontrol_error(r.job + ".trv");
+        EXPECT_FALSE(error.empty()) << "no message in the job file";
+        EXPECT_EQ(error.find("Cannot allocate memory"), std::string::npos) << error;
+        expect_small(r);
     }
 }
