@@ -453,16 +453,21 @@ TEST_F(MassSetup, JobDataTheMassesCannotBeFormedFromStopsTheRun)
     expect_vectors_near(read_mass_file(3, mj.n), mj.expected(), "massless AXSOL6");
 }
 
-TEST_F(MassSetup, ShellOfZeroOrInfiniteThicknessStopsNamingGroupAndElement)
+// An infinite thickness does not get that far: the property reader refuses
+// it, naming the file.
+TEST_F(MassSetup, ShellOfZeroOrInfiniteThicknessStops)
 {
+    std::string gp;
+    make_input_filename(gp, job, "GP", 3);
     const struct {
         double t;
-        const char *what;
-    } cases[] = {{0.0, "not above 0"}, {INFINITY, "that is not finite"}};
+        std::string message;
+    } cases[] = {{0.0, "Element 1 of group 1 has a thickness not above 0 ('ma_element')"},
+                 {INFINITY, "non-finite value at position 2 in file '" + gp + "' 'ReadProperties'"}};
     for (const auto &c : cases) {
         MassJob mj;
         mj.gp[2] = c.t;   // thickness at node 3 of the 3DSH4
-        EXPECT_EQ(setup_stop(mj), std::string("Element 1 of group 1 has a thickness ") + c.what + " ('ma_element')");
+        EXPECT_EQ(setup_stop(mj), c.message);
     }
 }
 
