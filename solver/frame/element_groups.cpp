@@ -11,7 +11,9 @@
 //         v2: per entry char[10], char[10], int32 position (no count)
 //   MP/GP v3: 1008/1009 | int32 count | count float64     v2: count float64
 // Rows hold 26 int32, so more than 25 values per element are refused, as are
-// type names longer than 19 characters and names without their NUL.
+// type names longer than 19 characters and names without their NUL.  A NaN
+// or infinite property value stops with "non-finite value at position %d in
+// file '%s'" (or "... in inline job") before any element routine sees it.
 #include "solver/frame/element_groups.h"
 
 #include <cstring>
@@ -197,6 +199,26 @@ std::vector<ElementRow> read_group_body(Reader &file, GroupHeader &header, std::
     return rows;
 }
 
+// "non-finite value at position %d in <where>" for the first NaN or infinite
+// property value (position 0-based, as the keyword tables count it), or ""
+// when all count values are finite.
+std::string non_finite_property(const double *values, std::int32_t count, const std::string &where)
+{
+    const std::int64_t bad = first_non_finite(values, count);
+    if (bad < 0)
+        return std::string();
+    return "non-finite value at position " + std::to_string(bad) + " in " + where;
+}
+
+template <class Reader>
+void check_properties(Reader &file, const std::vector<double> &values)
+{
+    const std::string text =
+        non_finite_property(values.data(), static_cast<std::int32_t>(values.size()), "file '" + file.path() + "'");
+    if (!text.empty())
+        file.fail_text(text);
+}
+
 std::vector<std::int32_t> positions_of(const std::vector<KeywordEntry> &rows)
 {
     std::vector<std::int32_t> out(rows.size(), 0);
@@ -287,6 +309,9 @@ std::vector<double> read_properties(const char *job, const char *array_name, std
             memjob_pointer<const double>(run_context.memjob, material ? memjob_slot::mp : memjob_slot::gp);
         if (stored != count)   // rule: the block holds the values GLV announces
             stop_with_error_named("wrong number of entries", "read_properties");
+        const std::string text = non_finite_property(values, count, "inline job");
+        if (!text.empty())
+            stop_with_error_named(text.c_str(), "read_properties");
         return std::vector<double>(values, values + count);
     }
     if (version == 2) {
@@ -294,6 +319,7 @@ std::vector<double> read_properties(const char *job, const char *array_name, std
         file.require(count, 8);   // rule: the file holds the values GLV announces
         std::vector<double> values(static_cast<std::size_t>(count), 0.0);
         file.float64s(values.data(), count);
+        check_properties(file, values);
         file.close();
         return values;
     }
@@ -345,6 +371,7 @@ std::vector<double> ReadProperties(const char *job, std::int32_t version, const 
     file.require(count, 8);
     std::vector<double> values(static_cast<std::size_t>(count), 0.0);
     file.float64s(values.data(), count);
+    check_properties(file, values);
     file.close();
     return values;
 }

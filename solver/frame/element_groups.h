@@ -42,7 +42,9 @@ std::vector<KeywordEntry> read_idx(const char *job, const char *table_name, std:
 std::vector<std::int32_t> read_prop_index(const char *job, const char *table_name, std::int32_t count,
                                           std::int32_t version);
 
-// count values of "MP" or "GP" (0-based); empty for count 0.
+// count values of "MP" or "GP" (0-based); empty for count 0.  A value that
+// is not finite stops with "non-finite value at position %d in file '%s'"
+// ("... in inline job"), the position 0-based as in the keyword tables.
 std::vector<double> read_properties(const char *job, const char *array_name, std::int32_t count, std::int32_t version);
 
 // -- version-3 readers --

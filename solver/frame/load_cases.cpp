@@ -17,7 +17,9 @@
 //   LINE   as P with always 4 nodes and values (1016)
 //   TEMP   v3: 1017 | int32 m | m float64     v2: int32 m | m float64
 // Node-record files are checked node by node against 1..GLV[1], because
-// the assembly indexes node arrays by these numbers.
+// the assembly indexes node arrays by these numbers, and their values
+// (F, PRESD, CONTF) must be finite ("non-finite value at node %d in file
+// '%s'").
 #include "solver/frame/load_cases.h"
 
 #include <algorithm>
@@ -38,11 +40,15 @@ namespace {
 
 // -- node value records (F, PRESD, CONTF) --
 
-// The six values of a node value record.
+// The six values of a node value record.  They must be finite: in PRESD
+// the marker of a free direction is a finite value of 1e19 or more, so +inf
+// is damage there as much as NaN is in a force.
 template <class Reader>
 void read_six_values(Reader &file, NodeValueRecord &r)
 {
     file.float64s(r.value, 6);
+    if (first_non_finite(r.value, 6) >= 0)
+        file.fail_text("non-finite value at node " + std::to_string(r.node) + " in file '" + file.path() + "'");
 }
 
 std::vector<NodeValueRecord> read_node_values_stream(const std::string &path, std::int32_t &count, const char *routine)

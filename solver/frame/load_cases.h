@@ -8,8 +8,11 @@
 // output argument.  Node numbers of SUP, F, PRESD and CONTF records are
 // checked against 1..GLV[1] (run_context.glv) because the assembly indexes
 // node arrays by them; face and line loads keep their node slots unchecked
-// (unused slots are 0 and nodes without freedoms are skipped later).  Each
-// front end picks the storage mode from run_context.
+// (unused slots are 0 and nodes without freedoms are skipped later).  The
+// values of F, PRESD and CONTF files must be finite (a NaN or infinity
+// stops with "non-finite value at node %d in file '%s'"); the inline node
+// forces are checked where they are added to a load vector.  Each front
+// end picks the storage mode from run_context.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,14 @@ std::string load_case_input_path(const char *job, const char *base, std::int32_t
 bool node_in_model(std::int64_t node)
 {
     return node >= 1 && node <= run_context.glv[1];
+}
+
+std::int64_t first_non_finite(const double *values, std::int64_t n)
+{
+    for (std::int64_t i = 0; i < n; ++i)
+        if (!std::isfinite(values[i]))
+            return i;
+    return -1;
 }
 
 std::int32_t internal_node_number(const std::vector<std::int32_t> &table, std::int32_t node, std::int32_t n,

@@ -29,6 +29,12 @@ std::string load_case_input_path(const char *job, const char *base, std::int32_t
 // A node number the assembly can index: 1..GLV[1].
 bool node_in_model(std::int64_t node);
 
+// The index of the first of values[0 .. n-1] that is NaN or infinite, or -1
+// when all are finite.  Model values must be finite: a marker such as the
+// 1e20 of a node without coordinates is a finite number, so a non-finite
+// value can only come from a damaged file or block.
+std::int64_t first_non_finite(const double *values, std::int64_t n);
+
 // internal_node_number: table[node], the internal number of input node
 // node (1..n); 0 or below means the node is not in the model.  One above n
 // stops the run with "internal number %d of node %d above the highest node

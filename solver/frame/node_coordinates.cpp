@@ -37,6 +37,33 @@ const NodeTriple *inline_coordinates()
     return memjob_pointer<const NodeTriple>(run_context.memjob, memjob_slot::cr);
 }
 
+// "non-finite coordinate of node %d in <where>": a NaN or infinite
+// coordinate is damage, not the 1e20 marker of a node without coordinates,
+// and must not reach the element routines (where it would surface as a
+// vanishing Jacobian or length).
+std::string non_finite_coordinate(std::int64_t node, const std::string &where)
+{
+    return "non-finite coordinate of node " + std::to_string(node) + " in " + where;
+}
+
+// Stops when a coordinate of the n blocks of width values (block k at
+// values[(k-1)*width]) read from the file is not finite.
+template <class Reader>
+void check_coordinates(Reader &file, const double *values, std::int32_t n, std::int32_t width)
+{
+    const std::int64_t bad = first_non_finite(values, static_cast<std::int64_t>(n) * width);
+    if (bad >= 0)
+        file.fail_text(non_finite_coordinate(bad / width + 1, "file '" + file.path() + "'"));
+}
+
+// The same for the first dim coordinates of nodes 1 .. n of an inline job.
+void check_inline_coordinates(const NodeTriple *cr, std::int32_t n, std::int32_t dim, const char *routine)
+{
+    for (std::int32_t k = 1; k <= n; ++k)
+        if (first_non_finite(cr[k].data(), dim) >= 0)
+            stop_with_error_named(non_finite_coordinate(k, "inline job").c_str(), routine);
+}
+
 // Places the n blocks of width values of src (input order, block k at
 // src[(k-1)*width]) at the internal numbers of the table into out
 // (n*width + 1 doubles, 1-based).  Entries <= 0 drop their block; of two
@@ -89,6 +116,7 @@ std::vector<double> read_headed_coordinates(const std::string &path, std::int32_
     file.require(n, 8LL * dim);
     std::vector<double> values(flat_size(n, dim), 0.0);
     file.float64s(values.data() + 1, static_cast<std::int64_t>(n) * dim);
+    check_coordinates(file, values.data() + 1, n, dim);
     file.close();
     return values;
 }
@@ -101,6 +129,7 @@ std::vector<double> read_stream_block(const std::string &path, std::int32_t n, s
     file.require(n, 8LL * width);   // a node count beyond the file is a read error, not an allocation
     std::vector<double> values(flat_size(n, width), 0.0);
     file.float64s(values.data() + 1, static_cast<std::int64_t>(n) * width);
+    check_coordinates(file, values.data() + 1, n, width);
     file.close();
     return values;
 }
@@ -123,6 +152,7 @@ std::vector<NodeTriple> read_orig_coor_vector(std::int32_t n, std::int32_t dim, 
     if (run_context.inline_job) {
         std::vector<NodeTriple> triples(static_cast<std::size_t>(n > 0 ? n : 0) + 1, NodeTriple{0.0, 0.0, 0.0});
         const NodeTriple *cr = inline_coordinates();
+        check_inline_coordinates(cr, n, dim, "read_orig_coor_vector");
         for (std::int32_t k = 1; k <= n; ++k)
             for (std::int32_t c = 0; c < dim; ++c)
                 triples[k][c] = cr[k][c];
@@ -146,6 +176,7 @@ std::vector<double> read_orig_coors(std::int32_t n, std::int32_t dim, const char
     if (run_context.inline_job) {
         std::vector<double> out(flat_size(n, dim), 0.0);
         const NodeTriple *cr = inline_coordinates();
+        check_inline_coordinates(cr, n, dim, "read_orig_coors");
         for (std::int32_t k = 1; k <= n; ++k)
             for (std::int32_t c = 0; c < dim; ++c)
                 out[static_cast<std::size_t>(k - 1) * dim + 1 + c] = cr[k][c];
@@ -161,6 +192,7 @@ std::vector<double> read_renum_coors(const std::vector<std::int32_t> &table, std
 {
     if (run_context.inline_job) {
         const NodeTriple *cr = inline_coordinates();
+        check_inline_coordinates(cr, n, dim, "read_renum_coors");
         // Gather in input order first, then place like the file readers.
         std::vector<double> input_order(flat_size(n, dim), 0.0);
         for (std::int32_t k = 1; k <= n; ++k)

@@ -15,7 +15,10 @@
 //   deformed-state vector n*v + 1 doubles, node blocks in internal order
 // dim is 2 for GLV[24] 1 or 2, 3 for GLV[24] 3; callers pass it.  Every
 // front end picks the storage mode (inline block, version-2 stream,
-// version-3 headed file) from run_context.
+// version-3 headed file) from run_context.  A NaN or infinite coordinate
+// (also +inf: the marker of a node without coordinates is the finite 1e20)
+// stops the coordinate readers with "non-finite coordinate of node %d in
+// file '%s'" (or "... in inline job"), named after the reader.
 #pragma once
 
 #include <array>

@@ -53,6 +53,8 @@ void require_built_solver(std::int32_t flag)
 
 void results_tail(const char *job)
 {
+    // nothing is written from a solution that is not finite
+    check_displacements(job);
     if (solver_options.displacements)
         disprot(job, 0, 1);
     if (solver_options.stresses)

@@ -4,9 +4,13 @@
 // Node forces and contact forces follow one rule (forces on suppressed and
 // prescribed freedoms are added like any other); the prescribed values are
 // turned into loads with the penalties of PRDST, read once per load case
-// into an array of neq + 1 doubles.
+// into an array of neq + 1 doubles.  A load that is not finite after it is
+// added (a NaN or infinite value of an inline job, or finite values whose
+// sum overflows) stops the run naming the load case, the node, the freedom
+// and the file the value came from: nothing non-finite reaches the load file.
 #include "solver/loads/node_loads.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "solver/equations/penalties.h"
 #include "solver/frame/load_cases.h"
 #include "solver/frame/messages.h"
+#include "solver/frame/model_file_io.h"
 #include "solver/frame/run_context.h"
 #include "solver/loads/load_assembly.h"
 
@@ -59,9 +64,40 @@ void freedom_line(std::int32_t node, int d, int axisymmetric, const char *tail)
     print_message(text);
 }
 
-void add_node_values(double *vector, const std::vector<NodeValueRecord> &records, int axisymmetric,
-                     std::int32_t highest_node, bool report_freedoms, const char *routine)
+// Where the values of one assembler call come from.
+struct LoadSource {
+    const char *job;
+    const char *key;   // file key without the load case: "F", "PRESD", "CONTF"
+    std::int32_t lc;
+    int axisymmetric;
+    const char *routine;
+};
+
+[[noreturn]] void stop_non_finite_load(const LoadSource &source, std::int32_t node, int d)
 {
+    const std::string from =
+        run_context.inline_job
+            ? std::string("inline job")
+            : "file '" + load_case_input_path(source.job, source.key, source.lc, run_context.data_version) + "'";
+    char text[300];
+    std::snprintf(text, sizeof text, "non-finite load in load case %ld at node %ld freedom '%s' from %s",
+                  static_cast<long>(source.lc), static_cast<long>(node), freedom_name(d, source.axisymmetric),
+                  from.c_str());
+    stop_with_error_named(text, source.routine);
+}
+
+// vector[e] += v, checked.
+void add_load(double *vector, std::int32_t e, double v, const LoadSource &source, std::int32_t node, int d)
+{
+    vector[e] += v;
+    if (!std::isfinite(vector[e]))
+        stop_non_finite_load(source, node, d);
+}
+
+void add_node_values(double *vector, const std::vector<NodeValueRecord> &records, std::int32_t highest_node,
+                     bool report_freedoms, const LoadSource &source)
+{
+    const int axisymmetric = source.axisymmetric;
     for (std::size_t r = 1; r < records.size(); ++r) {
         const NodeValueRecord &rec = records[r];
         if (rec.node < 1 || rec.node > highest_node) {
@@ -74,7 +110,7 @@ void add_node_values(double *vector, const std::vector<NodeValueRecord> &records
             if (v == 0.0)
                 continue;
             if (entry.codes[d] != 0)
-                vector[checked_equation(entry, d, routine)] += v;
+                add_load(vector, checked_equation(entry, d, source.routine), v, source, rec.node, d);
             else if (report_freedoms)
                 freedom_line(rec.node, d, axisymmetric, "' not defined -- loads ignored");
         }
@@ -88,8 +124,8 @@ void assemble_nodal_forces(double *vector, std::int32_t lc, const char *job, int
 {
     std::int32_t count = 0;
     const std::vector<NodeValueRecord> records = read_compact_nodeforces(job, lc, count, run_context.data_version);
-    add_node_values(vector, records, axisymmetric, highest_node, run_context.inline_job == 0,
-                    "assemble_nodal_forces");
+    add_node_values(vector, records, highest_node, run_context.inline_job == 0,
+                    LoadSource{job, "F", lc, axisymmetric, "assemble_nodal_forces"});
 }
 
 void assemble_contact_forces(double *vector, std::int32_t lc, const char *job, int axisymmetric,
@@ -97,7 +133,8 @@ void assemble_contact_forces(double *vector, std::int32_t lc, const char *job, i
 {
     std::int32_t count = 0;
     const std::vector<NodeValueRecord> records = read_compact_contforces(job, lc, count, run_context.data_version);
-    add_node_values(vector, records, axisymmetric, highest_node, true, "assemble_contact_forces");
+    add_node_values(vector, records, highest_node, true,
+                    LoadSource{job, "CONTF", lc, axisymmetric, "assemble_contact_forces"});
 }
 
 void assemble_prescribed_displacements(double *vector, std::int32_t lc, const char *job, std::int32_t neq,
@@ -118,6 +155,7 @@ void assemble_prescribed_displacements(double *vector, std::int32_t lc, const ch
         read_compact_prescribed(job, lc, count, run_context.glv[7], run_context.data_version);
     if (count != run_context.glv[28])
         stop_with_error("Unexpected error with prescribed displacements--program stopped");
+    const LoadSource source{job, "PRESD", lc, axisymmetric, routine};
     for (std::size_t r = 1; r < records.size(); ++r) {
         const NodeValueRecord &rec = records[r];
         if (rec.node < 1 || rec.node > highest_node) {
@@ -137,7 +175,7 @@ void assemble_prescribed_displacements(double *vector, std::int32_t lc, const ch
                     stop_with_error_named(text.c_str(), routine);
                 }
                 const std::int32_t e = checked_equation(entry, d, routine);
-                vector[e] += penalty[static_cast<std::size_t>(e)] * u;
+                add_load(vector, e, penalty[static_cast<std::size_t>(e)] * u, source, rec.node, d);
             } else if (given) {
                 freedom_line(rec.node, d, axisymmetric, "' prescribing not possible -- ignored");
             }

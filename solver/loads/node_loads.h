@@ -7,7 +7,10 @@
 // reported and ignored.  A prescribed displacement becomes the load
 // penalty x value at its freedom, with the penalty that the stiffness set-up
 // put on the diagonal (PRDST), so that the solution reproduces the value.
-// A value of 1e19 or more means "not prescribed".
+// A value of 1e19 or more means "not prescribed".  A load that is not
+// finite once added stops with "non-finite load in load case %ld at node
+// %ld freedom '%s' from file '%s'" (from "inline job" for inline forces),
+// named after the assembler.
 #pragma once
 
 #include <cstdint>

@@ -453,20 +453,26 @@ TEST_F(MassSetup, JobDataTheMassesCannotBeFormedFromStopsTheRun)
     expect_vectors_near(read_mass_file(3, mj.n), mj.expected(), "massless AXSOL6");
 }
 
-TEST_F(MassSetup, ShellOfZeroOrInfiniteThicknessStopsNamingGroupAndElement)
+// An infinite thickness does not get that far: the property reader refuses
+// it, naming the file.
+TEST_F(MassSetup, ShellOfZeroOrInfiniteThicknessStops)
 {
+    std::string gp;
+    make_input_filename(gp, job, "GP", 3);
     const struct {
         double t;
-        const char *what;
-    } cases[] = {{0.0, "not above 0"}, {INFINITY, "that is not finite"}};
+        std::string message;
+    } cases[] = {{0.0, "Element 1 of group 1 has a thickness not above 0 ('ma_element')"},
+                 {INFINITY, "non-finite value at position 2 in file '" + gp + "' 'ReadProperties'"}};
     for (const auto &c : cases) {
         MassJob mj;
         mj.gp[2] = c.t;   // thickness at node 3 of the 3DSH4
-        EXPECT_EQ(setup_stop(mj), std::string("Element 1 of group 1 has a thickness ") + c.what + " ('ma_element')");
+        EXPECT_EQ(setup_stop(mj), c.message);
     }
 }
 
-// The plane-stress elements take the shells' thickness rule, and a folded
+// The plane-stress elements take the shells' thickness rule (an infinite
+// thickness is refused by the property reader, as for the shells), and a folded
 // element (det J of both signs among its mass points: node 2 of the
 // rectangle 1-2-3-4 moved across it) has no mass.
 TEST_F(MassSetup, PlaneElementOfBadThicknessOrFoldedStopsNamingGroupAndElement)
@@ -483,8 +489,8 @@ TEST_F(MassSetup, PlaneElementOfBadThicknessOrFoldedStopsNamingGroupAndElement)
     const Case cases[] = {
         {"2DPS4 negative thickness", {"2DPS4", 6, 4001, {{1, 1, 1, 2, 3, 4}}}, 3, -0.1, at,
          "Element 1 of group 1 has a thickness not above 0 ('ma_element')"},
-        {"2DPS3 infinite thickness", {"2DPS3", 5, 3001, {{1, 1, 1, 2, 3}}}, 1, INFINITY, at,
-         "Element 1 of group 1 has a thickness that is not finite ('ma_element')"},
+        {"2DPS3 zero thickness", {"2DPS3", 5, 3001, {{1, 1, 1, 2, 3}}}, 1, 0.0, at,
+         "Element 1 of group 1 has a thickness not above 0 ('ma_element')"},
         {"2DPS4 folded", {"2DPS4", 6, 4001, {{1, 1, 1, 2, 3, 4}}}, 0, 0.1, across,
          "Jacobian determinant changes sign between the integration points, group 1, element 1 'ma_element'"},
         {"2DPN4 folded", {"2DPN4", 6, 4001, {{1, 0, 1, 2, 3, 4}}}, 0, 0.1, across,

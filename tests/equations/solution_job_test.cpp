@@ -15,6 +15,7 @@
 #include "solver/equations/spectral_shift.h"
 #include "solver/frame/memjob.h"
 #include "solver/loads/load_assembly.h"
+#include "solver/results/deflections.h"
 #include "support/static_models.h"
 
 namespace {
@@ -254,6 +255,45 @@ TEST_F(SolutionJob, InlineJobSolvedByTheDenseSolver)
     for (int s : {memjob_slot::skyline, memjob_slot::kcols, memjob_slot::supst, memjob_slot::freelist,
                   memjob_slot::displs_block, memjob_slot::displs_table})
         private_free(memjob_pointer<void>(block.data(), s));
+}
+
+// The displacements of an inline job are checked in the memjob slots as a
+// file job's are in DISPLS: finite ones pass, ones the float32 result
+// records cannot hold stop.
+TEST_F(SolutionJob, InlineDisplacementsOutsideTheResultRangeStop)
+{
+    for (double E : {2.1e11, 1e-134}) {
+        SCOPED_TRACE(E);
+        BeamSection section;
+        section.E = E;
+        const StaticJob j = cantilever_3DBEAM_job(3, 1.0, 100.0, section);
+        write_job(j.model, j.glv);
+        std::vector<std::int64_t> block(kMemjobSlots, 0);
+        InlineModel im(j.model);
+        im.place(block.data());
+        for (int k = 1; k <= 100; ++k)
+            block[static_cast<std::size_t>(k) + 1] = j.glv[k];
+        run_context.inline_job = 1;
+        run_context.memjob = block.data();
+        setup(job.c_str(), 0, 10, 0, 1);
+        make_loads(job.c_str(), 0, 1, 1, 0);
+        ASSERT_EQ(solve_dense(job.c_str(), 0, 1, 14, 15, 0), 0);
+        if (E > 1.0) {
+            check_displacements(job.c_str());
+        } else {
+            const std::string message = STOP_MESSAGE(check_displacements(job.c_str()));
+            EXPECT_EQ(message.rfind("displacement ", 0), 0u) << message;
+            EXPECT_NE(message.find(" in load case 1 at node 2 freedom ' Y' beyond the range of the result files "
+                                   "'check_displacements'"),
+                      std::string::npos)
+                << message;
+        }
+        for (int s : {memjob_slot::skyline, memjob_slot::kcols, memjob_slot::supst, memjob_slot::freelist,
+                      memjob_slot::displs_block, memjob_slot::displs_table})
+            private_free(memjob_pointer<void>(block.data(), s));
+        run_context.inline_job = 0;
+        run_context.memjob = nullptr;
+    }
 }
 
 } // namespace

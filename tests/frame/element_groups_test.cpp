@@ -2,6 +2,8 @@
 // the limits of a row and of a type name, and the damaged-file messages.
 #include "model_fixture.h"
 
+#include <cmath>
+
 #include "solver/frame/element_groups.h"
 
 namespace {
@@ -66,6 +68,28 @@ TEST_F(ElementGroups, EveryKindInEveryMode)
         EXPECT_EQ(read_prop_index(j, "IDX1", 1, version), (std::vector<std::int32_t>{0, 0}));
         EXPECT_EQ(read_properties(j, "MP", 6, version), m.mp);
         EXPECT_EQ(read_properties(j, "GP", 7, version), m.gp);
+    }
+}
+
+// A NaN or infinite property value stops the reader in every mode, naming
+// its 0-based position (as the keyword tables count) and the file.
+TEST_F(ElementGroups, NonFinitePropertyValuesStop)
+{
+    const Mode modes[] = {Mode::inline_block, Mode::v2, Mode::v3};
+    const char *routines[] = {"read_properties", "read_properties", "ReadProperties"};
+    for (int mi = 0; mi < 3; ++mi) {
+        SCOPED_TRACE(mode_name(modes[mi]));
+        TestModel m = two_groups();
+        m.mp[2] = std::nan("");
+        m.gp[6] = -HUGE_VAL;
+        const std::int32_t version = use_model(modes[mi], m);
+        const auto where = [&](const char *key) {
+            return modes[mi] == Mode::inline_block ? std::string("inline job") : "file '" + input_path(key) + "'";
+        };
+        EXPECT_EQ(stop_message([&] { read_properties(job.c_str(), "MP", 6, version); }),
+                  "non-finite value at position 2 in " + where("MP") + " '" + routines[mi] + "'");
+        EXPECT_EQ(stop_message([&] { read_properties(job.c_str(), "GP", 7, version); }),
+                  "non-finite value at position 6 in " + where("GP") + " '" + routines[mi] + "'");
     }
 }
 

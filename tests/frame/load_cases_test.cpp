@@ -3,6 +3,7 @@
 // damaged-file messages.
 #include "model_fixture.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "common/memory.h"
@@ -206,6 +207,51 @@ TEST_F(LoadCases, InlineForcesLeaveOutZeroNodes)
              },
              [&] { read_pressure(job.c_str(), 2, count, 3); }})
         EXPECT_EQ(stop_message(read).substr(0, 23), "Inline job not possible");
+}
+
+// NaN and infinite values of forces, prescribed displacements and contact
+// forces stop the readers of both versions, naming node and file; +inf is no
+// marker of a free direction (1e19 and more is), and the 1e20 of loaded_model
+// reads as it is.  Inline forces pass: the load assembly checks them.
+TEST_F(LoadCases, NonFiniteNodeValuesStop)
+{
+    struct Case {
+        const char *key;   // with load case 2
+        std::function<void(TestModel &, double)> damage;
+        std::function<void(const char *, std::int32_t)> read;
+        const char *routine[2];   // version 2, version 3
+        std::int32_t node;
+    };
+    std::int32_t count = 0;
+    const Case cases[] = {
+        {"F2", [](TestModel &m, double v) { m.f[2][1].value[5] = v; },
+         [&](const char *j, std::int32_t ver) { read_compact_nodeforces(j, 2, count, ver); },
+         {"read_compact_nodeforces", "ReadCompactNodeforces"}, 1},
+        {"PRESD2", [](TestModel &m, double v) { m.presd[2][1].value[0] = v; },
+         [&](const char *j, std::int32_t ver) { read_compact_prescribed(j, 2, count, 2, ver); },
+         {"read_compact_prescribed", "ReadCompactPrescribedDisplacements"}, 4},
+        {"CONTF2", [](TestModel &m, double v) { m.contf[2][1].value[1] = v; },
+         [&](const char *j, std::int32_t ver) { read_compact_contforces(j, 2, count, ver); },
+         {"read_compact_contforces", "ReadCompactContforces"}, 5},
+    };
+    for (std::int32_t version : {2, 3}) {
+        use_model(version == 2 ? Mode::v2 : Mode::v3, loaded_model());
+        EXPECT_EQ(read_compact_prescribed(job.c_str(), 2, count, 2, version)[1].value[0], 1e20);
+        for (const Case &c : cases)
+            for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+                SCOPED_TRACE(std::string(c.key) + " version " + std::to_string(version) + " " + std::to_string(bad));
+                TestModel m = loaded_model();
+                c.damage(m, bad);
+                use_model(version == 2 ? Mode::v2 : Mode::v3, m);
+                EXPECT_EQ(stop_message([&] { c.read(job.c_str(), version); }),
+                          "non-finite value at node " + std::to_string(c.node) + " in file '" + input_path(c.key) +
+                              "' '" + c.routine[version - 2] + "'");
+            }
+    }
+    TestModel m = loaded_model();
+    m.f[1][1].value[0] = std::nan("");
+    use_model(Mode::inline_block, m);
+    EXPECT_TRUE(std::isnan(read_compact_nodeforces(job.c_str(), 1, count, 3)[1].value[0]));
 }
 
 // A node number outside 1..GLV[1] in a node-record file is refused in both

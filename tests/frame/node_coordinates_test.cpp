@@ -3,6 +3,8 @@
 // messages.
 #include "model_fixture.h"
 
+#include <cmath>
+
 #include "common/file_names.h"
 #include "common/memory.h"
 #include "solver/frame/job_folders.h"
@@ -158,6 +160,43 @@ TEST_F(NodeCoordinates, DamagedFiles)
     for (std::int32_t version : {2, 3}) {
         use_model(version == 2 ? Mode::v2 : Mode::v3, five_nodes(3));
         EXPECT_EQ(stop_message([&] { check_coordinate_count(job.c_str(), 5, 3, version, "setup"); }), "(no stop)") << version;
+    }
+}
+
+// The 1e20 of a node without coordinates is read like any value; NaN and the
+// infinities (+inf included) are damage in every mode and every front end.
+TEST_F(NodeCoordinates, NonFiniteCoordinatesStopTheMarkerDoesNot)
+{
+    struct FrontEnd {
+        const char *routine[3];   // inline, version 2, version 3
+        std::function<void(const char *, std::int32_t)> read;
+    };
+    const FrontEnd front_ends[] = {
+        {{"read_orig_coor_vector", "read_orig_coor_vector", "ReadOrigCoorVector"},
+         [](const char *j, std::int32_t v) { read_orig_coor_vector(5, 3, j, v); }},
+        {{"read_orig_coors", "read_orig_coors", "ReadOrigCoors"},
+         [](const char *j, std::int32_t v) { read_orig_coors(5, 3, j, v); }},
+        {{"read_renum_coors", "read_renum_coors", "ReadRenumCoors"},
+         [](const char *j, std::int32_t v) { read_renum_coors(kTable, 5, 3, j, v); }},
+    };
+    const Mode modes[] = {Mode::inline_block, Mode::v2, Mode::v3};
+    for (int mi = 0; mi < 3; ++mi) {
+        SCOPED_TRACE(mode_name(modes[mi]));
+        TestModel m = five_nodes(3);
+        m.coords[4] = {1e20, 1e20, 1e20};
+        std::int32_t version = use_model(modes[mi], m);
+        EXPECT_EQ(read_orig_coors(5, 3, job.c_str(), version)[10], 1e20);
+        EXPECT_EQ(read_orig_coor_vector(5, 3, job.c_str(), version)[4][2], 1e20);
+        for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            m.coords[3][1] = bad;
+            version = use_model(modes[mi], m);
+            const std::string where =
+                modes[mi] == Mode::inline_block ? "inline job" : "file '" + input_path("CR") + "'";
+            for (const FrontEnd &f : front_ends)
+                EXPECT_EQ(stop_message([&] { f.read(job.c_str(), version); }),
+                          "non-finite coordinate of node 3 in " + where + " '" + f.routine[mi] + "'")
+                    << bad;
+        }
     }
 }
 

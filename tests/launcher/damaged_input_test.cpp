@@ -19,9 +19,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -405,5 +409,125 @@ TEST(DamagedInput, HugeGlvCountsOfARerunStopWithAMessage)
         EXPECT_FALSE(error.empty()) << "no message in the job file";
         EXPECT_EQ(error.find("Cannot allocate memory"), std::string::npos) << error;
         expect_small(r);
+    }
+}
+
+
+namespace {
+
+// Every file below the job's "results" folder: path -> bytes.
+std::map<std::string, std::vector<unsigned char>> result_files(const std::string &job)
+{
+    std::map<std::string, std::vector<unsigned char>> out;
+    if (!fs::exists(job + "/results"))
+        return out;
+    for (const auto &e : fs::recursive_directory_iterator(job + "/results"))
+        if (e.is_regular_file())
+            out[e.path().string()] = read_file_bytes(e.path().string());
+    return out;
+}
+
+std::string input_file(const std::string &job, const char *key, std::int32_t version)
+{
+    std::string path;
+    make_input_filename(path, job, key, version);
+    return path;
+}
+
+} // namespace
+
+// NaN and infinite values in the model files of both data versions, and a
+// finite modulus so small that the displacements leave the float32 range of
+// the result files: each run stops with its message (naming the file the
+// value came from, or the load case, node and freedom of the result) and
+// leaves the results of the earlier clean run as they were.  A +inf in place
+// of the 1e19 marker of a free direction is damage like any other.
+TEST(DamagedInput, NonFiniteValuesStopAndKeepTheResults)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *name;
+        std::function<void(StaticJob &)> damage;
+        // the expected message before the routine name; "%s" stands for the
+        // path of key in the input folder
+        std::string message;
+        const char *key;
+    };
+    const Case cases[] = {
+        {"force NaN", [&](StaticJob &j) { j.model.f[1][1].value[1] = nan; }, "non-finite value at node 4 in file '%s'",
+         "F1"},
+        {"force +inf", [&](StaticJob &j) { j.model.f[1][1].value[1] = inf; },
+         "non-finite value at node 4 in file '%s'", "F1"},
+        {"force -inf on a missing freedom", [&](StaticJob &j) { j.model.f[1][1].value[0] = -inf; },
+         "non-finite value at node 4 in file '%s'", "F1"},
+        {"two forces whose sum overflows",
+         [](StaticJob &j) {
+             j.model.f[1] = {NodeValueRecord{}, node_values(4, {0.0, 1e308}), node_values(4, {0.0, 1e308})};
+         },
+         "non-finite load in load case 1 at node 4 freedom ' Y' from file '%s'", "F1"},
+        {"prescribed value NaN", [&](StaticJob &j) { j.model.presd[1][1].value[2] = nan; },
+         "non-finite value at node 3 in file '%s'", "PRESD1"},
+        {"prescribed value -inf", [&](StaticJob &j) { j.model.presd[1][1].value[2] = -inf; },
+         "non-finite value at node 3 in file '%s'", "PRESD1"},
+        {"+inf in place of the marker", [&](StaticJob &j) { j.model.presd[1][1].value[0] = inf; },
+         "non-finite value at node 3 in file '%s'", "PRESD1"},
+        {"coordinate NaN", [&](StaticJob &j) { j.model.coords[2][0] = nan; },
+         "non-finite coordinate of node 2 in file '%s'", "CR"},
+        {"coordinate +inf", [&](StaticJob &j) { j.model.coords[2][1] = inf; },
+         "non-finite coordinate of node 2 in file '%s'", "CR"},
+        {"coordinate -inf", [&](StaticJob &j) { j.model.coords[5][2] = -inf; },
+         "non-finite coordinate of node 5 in file '%s'", "CR"},
+        {"modulus NaN", [&](StaticJob &j) { j.model.mp[0] = nan; },
+         "non-finite value at position 0 in file '%s'", "MP"},
+        {"Poisson's ratio +inf", [&](StaticJob &j) { j.model.mp[1] = inf; },
+         "non-finite value at position 1 in file '%s'", "MP"},
+        {"area -inf", [&](StaticJob &j) { j.model.gp[0] = -inf; }, "non-finite value at position 0 in file '%s'", "GP"},
+        {"modulus 1e-134", [](StaticJob &j) { j.model.mp[0] = 1e-134; },
+         "in load case 1 at node 2 freedom ' Y' beyond the range of the result files 'check_displacements'", nullptr},
+    };
+
+    TempFolder folder;
+    std::vector<CaseRun> runs;
+    for (std::int32_t version : {2, 3}) {
+        const std::string clean = folder.path + "/clean" + std::to_string(version);
+        write_static_job(clean, damaged_input_model(), version);
+        runs.push_back(CaseRun(clean));
+    }
+    run_all(runs, 2, std::chrono::milliseconds(20000));
+    for (const CaseRun &r : runs)
+        ASSERT_TRUE(WIFEXITED(r.wstatus) && WEXITSTATUS(r.wstatus) == 0) << r.job;
+
+    struct Expected {
+        std::string name, message;
+        std::map<std::string, std::vector<unsigned char>> results;
+    };
+    std::vector<Expected> expected;
+    runs.clear();
+    for (std::int32_t version : {2, 3})
+        for (const Case &c : cases) {
+            const std::string job = folder.path + "/nonfinite" + std::to_string(runs.size());
+            copy_job(folder.path + "/clean" + std::to_string(version), job);
+            StaticJob j = damaged_input_model();
+            c.damage(j);
+            write_static_job(job, j, version);   // the model files anew; the results stay
+            std::string message = c.message;
+            if (const auto at = message.find("%s"); at != std::string::npos)
+                message.replace(at, 2, input_file(job, c.key, version));
+            expected.push_back({"v" + std::to_string(version) + " " + c.name, message, result_files(job)});
+            ASSERT_FALSE(expected.back().results.empty());
+            runs.push_back(CaseRun(job));
+        }
+    run_all(runs, std::max(2u, std::thread::hardware_concurrency()), std::chrono::milliseconds(20000));
+
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const CaseRun &r = runs[i];
+        SCOPED_TRACE(expected[i].name);
+        ASSERT_FALSE(r.timed_out);
+        ASSERT_TRUE(WIFEXITED(r.wstatus));
+        EXPECT_EQ(WEXITSTATUS(r.wstatus), 255);
+        const std::string error = runcontrol_error(r.job + ".trv");
+        EXPECT_NE(error.find(expected[i].message), std::string::npos) << error;
+        EXPECT_TRUE(result_files(r.job) == expected[i].results) << "result files written or changed";
     }
 }

@@ -180,6 +180,33 @@ TEST_F(StaticRun, SolverFlagsAgree)
     }
 }
 
+// A modulus of 1e-134 (a damaged property file) gives displacements near
+// 1e140, which the float32 result files cannot hold; with a force of 1e300
+// the solution overflows.  Every solver stops before a result is written.
+TEST_F(StaticRun, SolutionOutsideTheResultRangeStopsWithEverySolver)
+{
+    BeamSection s;
+    s.E = 1e-134;
+    const struct {
+        double P;
+        std::string message;
+    } cases[] = {
+        {100.0, "in load case 1 at node 2 freedom ' Y' beyond the range of the result files 'check_displacements'"},
+        {1e300, "error=non-finite displacement in load case 1 at node "},
+    };
+    for (const auto &c : cases)
+        for (const char *flag : {"-s0", "-s1", "-s2"}) {
+            SCOPED_TRACE(std::string(flag) + " P " + std::to_string(c.P));
+            write_static_job(job, cantilever_3DBEAM_job(3, 2.0, c.P, s));
+            const ProgramRun r = solvixcon(job, {"-a1", "-ns", flag});
+            EXPECT_EQ(r.status, 255);
+            const std::string jobfile = read_file_text(job + ".trv");
+            EXPECT_NE(jobfile.find(c.message), std::string::npos) << jobfile;
+            for (const char *key : {"DEFPLOT", "SUP_REAC", "DISPLS"})
+                EXPECT_FALSE(std::ifstream(result_path(job, key)).good()) << key;
+        }
+}
+
 TEST_F(StaticRun, BitwiseSameForMemoryBudgetsAndPartitions)
 {
     write_static_job(job, plate_3DSH4_job(24));   // about 3750 equations, a profile of several MB

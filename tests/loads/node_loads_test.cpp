@@ -3,6 +3,7 @@
 // make_loads.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -227,7 +228,15 @@ TEST_F(NodeLoads, InlineJobLoadVectors)
     want[9] = 10.0;
     want[10] = -5.0;
     EXPECT_EQ(got, want);
+    for (int s : {memjob_slot::loads_block, memjob_slot::loads_table})
+        private_free(memjob_pointer<void>(block.data(), s));
+
+    // the caller's arrays are not files: a NaN force stops where it is added
+    im.f_arrays[1][3 * 6 + 0] = std::nan("");   // node 4, ux
+    EXPECT_EQ(STOP_MESSAGE(make_loads(job.c_str(), 0, 1, 1, 0)),
+              "non-finite load in load case 1 at node 4 freedom ' X' from inline job 'assemble_nodal_forces'");
     for (int s : {memjob_slot::skyline, memjob_slot::kcols, memjob_slot::supst, memjob_slot::freelist,
                   memjob_slot::loads_block, memjob_slot::loads_table})
         private_free(memjob_pointer<void>(block.data(), s));
 }
+

@@ -92,6 +92,22 @@ TEST_F(DeflectionJob, MissingSupportPenaltiesStopInPlaceOfZeroReactions)
 
 }
 
+// A force of 1e40 on the clamped node: its displacement (about 1e26) fits
+// the float32 records, its support reaction does not.  The stop comes before
+// any file of the load case is written.
+TEST_F(DeflectionJob, ReactionOutsideTheResultRangeStopsBeforeAnyFile)
+{
+    StaticJob j = cantilever_3DBEAM_job(2, 1.0, 1.0);
+    j.model.f[1].push_back(node_values(1, {1e40}));
+    solve(j);
+    check_displacements(job.c_str());
+    EXPECT_EQ(STOP_MESSAGE(disprot(job.c_str(), 0, 1)),
+              "support reaction -1.000e+40 in load case 1 at node 1 freedom ' X' beyond the range of the result "
+              "files 'disprot'");
+    EXPECT_FALSE(std::filesystem::exists(result("DEFPLOT")));
+    EXPECT_FALSE(std::filesystem::exists(result("SUP_REAC")));
+}
+
 TEST_F(DeflectionJob, CleanupRemovesTheVectorFileOfTheType)
 {
     solve(cantilever_3DBEAM_job(2, 1.0, 1.0));
