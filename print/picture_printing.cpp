@@ -31,7 +31,9 @@ static std::uint16_t read_u16(const unsigned char *p)
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-// A pixel count from a floating-point value, truncated and held within int.
+// A pixel count from a floating-point value, truncated and held within int
+// (the layout is formed in floating point, where the integer divisions of
+// the layout are exact, so that no picture size can overflow it).
 static int to_pixels(double v)
 {
     if (!(v > INT_MIN))
@@ -142,7 +144,7 @@ PicturePageLayout picture_page_layout(std::int64_t width, std::int64_t height, i
         const double r = std::trunc(hres / aspect);
         if (r + m7 + m20 > vres) {
             l = vres - m7 - m20;
-            P.x = (hres - to_pixels(aspect * l)) / 2;
+            P.x = to_pixels(std::trunc((hres - std::trunc(aspect * l)) / 2));
         } else {
             l = r;
             P.x = 0;
@@ -154,14 +156,14 @@ PicturePageLayout picture_page_layout(std::int64_t width, std::int64_t height, i
         l = std::trunc(picture_width / aspect);
         if (l > vres) {   // too tall: fitted to the page's height and centred
             l = vres;
-            P.x = m20 + (picture_width - to_pixels(aspect * l)) / 2;
+            P.x = to_pixels(m20 + std::trunc((picture_width - std::trunc(aspect * l)) / 2));
         }
         bottom = vres;
     }
     const double scale = l / static_cast<double>(height);
     P.height = to_pixels(static_cast<double>(height) * scale);
     P.width = to_pixels(static_cast<double>(width) * scale);
-    P.top = bottom - P.height;
+    P.top = to_pixels(static_cast<double>(bottom) - P.height);
     return P;
 }
 

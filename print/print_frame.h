@@ -8,6 +8,8 @@
 // global, as the window procedure and the print steps share it.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -77,6 +77,7 @@ TEST(PrintFrame, UnknownOptionsPrintNothingButTheDialogIsStillShown)
     // An empty argument is an empty slot, no option.
     r = t.run("listout", {"", "-f", list, ""});
     EXPECT_EQ(t.outputs().size(), 2u) << r.err;
+    EXPECT_TRUE(pdf_checks(t.out + "/0001-listout.pdf"));
 }
 
 TEST(PrintFrame, FileDialogStartsInTheJobsFolder)
@@ -149,6 +150,7 @@ TEST(PrintFrame, PrintDialogOutcomes)
         }
         const std::string journal = t.journal("0001-listout.journal");
         EXPECT_TRUE(has(journal, std::string("printer \"virtual\" ") + c.orientation)) << journal;
+        EXPECT_TRUE(pdf_checks(t.out + "/0001-listout.pdf"));
         ProgramRun info = run_tool("pdfinfo", {t.out + "/0001-listout.pdf"});
         ASSERT_EQ(info.status, 0);
         EXPECT_TRUE(has(info.out, std::string(c.orientation) == "landscape" ? "841.89 x 595.276" : "595.276 x 841.89"))

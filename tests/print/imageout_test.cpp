@@ -116,6 +116,7 @@ TEST(Imageout, DamagedFilesAreRefused)
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.err.find("print_picturefile: Bilddatei kann nicht geoeffnet werden"), std::string::npos) << r.err;
         EXPECT_TRUE(journal_lines(t.journal(kJournal), "start-page").empty());
+        EXPECT_TRUE(pdf_checks(t.out + "/0001-imageout.pdf"));
     }
 }
 
@@ -150,6 +151,7 @@ TEST(Imageout, RenderedPageShowsThePictureOnItsTarget)
     PrintTree t;
     ProgramRun r = t.run("imageout", {"-f", t.file("A.bmp", halves(400, 300))});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(pdf_checks(t.out + "/0001-imageout.pdf"));
     // at 25.4 dpi a pixel is a millimetre of the landscape sheet
     ProgramRun render = run_tool("pdftoppm", {"-r", "25.4", "-f", "1", "-l", "1", t.out + "/0001-imageout.pdf"});
     ASSERT_EQ(render.status, 0) << render.err;

@@ -211,6 +211,7 @@ TEST(Listout, Roman8UmlautsAndUnderlineEscapes)
     EXPECT_EQ(raw[0].text, "AB\033&d3DCD\033&d@EF");
     EXPECT_EQ(raw[1].text, "ÌÞ");
     EXPECT_TRUE(journal_lines(plain.journal(kJournal), "line ").empty());
+    EXPECT_TRUE(pdf_checks(plain.out + "/" + kPdf));
 }
 
 TEST(Listout, TabWidthsAndBorderValues)
