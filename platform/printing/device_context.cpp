@@ -11,13 +11,13 @@
 #include "platform/printing/text_codec.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 #include <vector>
 
 struct PrinterHandle {

@@ -3,8 +3,11 @@
 // documents, the printers file, the dialogs' answers and the window loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 

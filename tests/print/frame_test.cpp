@@ -48,6 +48,12 @@ TEST(PrintFrame, JobOptionTakesTheNextTokenWhateverItIs)
     EXPECT_TRUE(has(r.err, "dialog: open-file title \"get name of FILE to print\" filters \"Text Files (*.TXT)\" "
                            "\"*.TXT\" \"All Files(*.*)\" \"*.*\" default-extension \"txt\" folder \"\" multiple no"))
         << r.err;
+
+    // No arguments at all: no options, the file dialog (cancelled without an answer file).
+    r = t.run("listout", {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dialog_folder(r.err), "");
+    EXPECT_TRUE(t.outputs().empty());
 }
 
 TEST(PrintFrame, UnknownOptionsPrintNothingButTheDialogIsStillShown)
