@@ -142,12 +142,19 @@ void condense_b(const double *krr, const double *krf, double *kff, int r, int f)
                 stop_with_error_named("division by zero in", "condense_b");
             L[i][j] = s / L[j][j];
         }
-        double d = krr[packed_index(i, i, r)];
+        const double kii = krr[packed_index(i, i, r)];
+        double d = kii;
         for (int m = 1; m < i; ++m)
             d -= L[i][m] * L[i][m];
         if (d < 0.0)   // released block not positive
             stop_with_error_named("sqrt error in", "condense_b");
+        // a released freedom without stiffness of its own (torsion released
+        // at both ends, I = 0): refused whatever the rounding of its pivot
+        if (d <= kBeamRelativePivot * kii)
+            stop_with_error_named("division by zero in", "condense_b");
         L[i][i] = std::sqrt(d);
+        if (std::fabs(L[i][i]) < kBeamTolerance)   // singular released block
+            stop_with_error_named("division by zero in", "condense_b");
     }
     // -- y_p = L^-1 (couplings of free freedom p) --
     double y[kMax + 1][kMax + 1] = {};

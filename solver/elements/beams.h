@@ -12,6 +12,10 @@
 // Pivot tolerance of the local axes and of the condensation: 1.0e6 x 2^-52.
 inline constexpr double kBeamTolerance = 2.220446049250313e-10;
 
+// Relative pivot bound of the condensation: a radicand not above this
+// times the released freedom's own diagonal entry is no pivot.
+inline constexpr double kBeamRelativePivot = 1e-12;
+
 // lin_BEAM_stiffness: gather routine of 2DBEAM (code 11: nodes 1 and 2, two
 // coordinates each) and 3DBEAM (code 30: nodes 1, 2 and the orientation
 // node, three coordinates each); centres the gathered nodes and returns the
@@ -54,10 +58,11 @@ int beam_local_axes(int group, int element, const double *x, const double *y, co
 // krr is the packed r x r block of the released freedoms, krf holds per free
 // freedom p its r couplings at krf[(p - 1) r + 1 .. p r].  Both packed
 // blocks are upper triangles row by row (packed_index); for r <= 2 this is
-// the same order as column by column.  Krr is factored as L L^T; a pivot
-// |L(j,j)| below kBeamTolerance stops with "division by zero in
-// 'condense_b'", a negative square-root argument with "sqrt error in
-// 'condense_b'".  r = 0 leaves kff unchanged.  krr and krf are left
+// the same order as column by column.  Krr is factored as L L^T, every
+// factor diagonal tested: a negative square-root argument stops with "sqrt
+// error in 'condense_b'"; an argument not above kBeamRelativePivot times
+// the row's diagonal entry of Krr, or a pivot |L(j,j)| below
+// kBeamTolerance, with "division by zero in 'condense_b'".  r = 0 leaves kff unchanged.  krr and krf are left
 // unchanged; r and f at most 12.
 void condense_b(const double *krr, const double *krf, double *kff, int r, int f);
 

@@ -154,6 +154,16 @@ int selfweight_components(std::int32_t dimension)
     return dimension == 3 ? 3 : 2;
 }
 
+// The values of a CF or SW file must be finite: they scale every element
+// load of the load case.
+template <class Reader>
+void read_finite_values(Reader &file, double *values, std::int64_t n)
+{
+    file.float64s(values, n);
+    if (first_non_finite(values, n) >= 0)
+        file.fail("non-finite value in file '%s'");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- front ends
@@ -303,7 +313,7 @@ void read_centrifugal(const char *job, std::int32_t load_case, double values[6],
     refuse_inline("read_centrifugal");
     if (version == 2) {
         StreamReader file(load_case_input_path(job, "CF", load_case, version), "read_centrifugal");
-        file.float64s(values, 6);
+        read_finite_values(file, values, 6);
         file.close();
         return;
     }
@@ -318,11 +328,15 @@ void read_selfweight(const char *job, std::int32_t load_case, std::int32_t dimen
         const double *stored = memjob_pointer<const double>(run_context.memjob, memjob_slot::sw);
         std::copy(stored + static_cast<std::size_t>(load_case) * 3,
                   stored + static_cast<std::size_t>(load_case) * 3 + components, values);
+        if (first_non_finite(values, components) >= 0) {   // rule: the caller's values must be finite too
+            const std::string text = "non-finite value of load case " + std::to_string(load_case) + " in inline job";
+            stop_with_error_named(text.c_str(), "read_selfweight");
+        }
         return;
     }
     if (version == 2) {
         StreamReader file(load_case_input_path(job, "SW", load_case, version), "read_selfweight");
-        file.float64s(values, components);
+        read_finite_values(file, values, components);
         file.close();
         return;
     }
@@ -490,7 +504,7 @@ void ReadCentrifugal(const char *job, std::int32_t version, std::int32_t load_ca
 {
     HeadedReader file(load_case_input_path(job, "CF", load_case, version), content_type::CF,
                       "ReadCentrifugal");
-    file.float64s(values, 6);
+    read_finite_values(file, values, 6);
     file.close();
 }
 
@@ -501,7 +515,7 @@ void ReadSelfweight(const char *job, std::int32_t version, std::int32_t load_cas
                       "ReadSelfweight");
     if (file.int32() != dimension)   // rule: written for the job's dimension
         file.fail("Wrong dimension value in file '%s'");
-    file.float64s(values, selfweight_components(dimension));
+    read_finite_values(file, values, selfweight_components(dimension));
     file.close();
 }
 

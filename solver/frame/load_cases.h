@@ -10,8 +10,11 @@
 // node arrays by them; face and line loads keep their node slots unchecked
 // (unused slots are 0 and nodes without freedoms are skipped later).  The
 // values of F, PRESD and CONTF files must be finite (a NaN or infinity
-// stops with "non-finite value at node %d in file '%s'"); the inline node
-// forces are checked where they are added to a load vector.  Each front
+// stops with "non-finite value at node %d in file '%s'"), and so must the
+// values of CF and SW ("non-finite value in file '%s'"; inline self weight:
+// "non-finite value of load case %d in inline job", 'read_selfweight');
+// the inline node forces are checked where they are added to a load
+// vector.  Each front
 // end picks the storage mode from run_context.
 #pragma once
 

@@ -14,6 +14,8 @@
 // before anything is allocated.
 #include "solver/frame/small_result_files.h"
 
+#include <cmath>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -241,8 +243,12 @@ int ReadRotAccel(const char *job, std::int32_t data_version, std::int32_t loadca
     unsigned char bytes[48];
     if (!slot_read(file.fd, bytes, 48))
         stop_closing(file, path_message("Error reading file '%s'", path), routine);
-    file.close();
     for (int i = 0; i < 6; ++i)
         values[i] = get_le_double(bytes + 8 * i);
+    // the values scale every element load of the load case: they must be finite
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(values[i]))
+            stop_closing(file, path_message("non-finite value in file '%s'", path), routine);
+    file.close();
     return 0;
 }

@@ -56,5 +56,6 @@ InitialDeltaLength *ReadInitialDeltaLength(const char *job, std::int32_t data_ve
                                            std::int32_t *n);
 
 // The six float64 of RA<lc> of "input" in file order: the rotational
-// acceleration vector x, y, z, then a point of the axis x, y, z.  Returns 0.
+// acceleration vector x, y, z, then a point of the axis x, y, z; a value
+// that is not finite stops with "non-finite value in file '%s'".  Returns 0.
 int ReadRotAccel(const char *job, std::int32_t data_version, std::int32_t loadcase, double values[6]);

@@ -24,6 +24,7 @@
 #include "solver/frame/run_context.h"
 #include "solver/frame/vector_slots.h"
 #include "solver/frame/work_files.h"
+#include "solver/loads/element_load_assembly.h"
 #include "solver/loads/node_loads.h"
 
 LoadModelState load_model_state;
@@ -44,7 +45,8 @@ struct LoadStateGuard {
     ~LoadStateGuard() { release_load_model_state(); }
 };
 
-// The element-wise load kinds of the LoadIndices bytes 2 .. 6, 8 and 9.
+// The load kinds not built yet: pressure, line loads, temperatures and
+// imposed length changes (LoadIndices bytes 4, 5, 6 and 8).
 [[noreturn]] void stop_element_kind(const char *kind, std::int32_t lc)
 {
     char text[200];
@@ -67,8 +69,17 @@ void assemble_load_case(double *vector, std::int32_t lc, const char *job, const 
         case 1:
             assemble_prescribed_displacements(vector, lc, job, s.neq, highest, axisymmetric);
             break;
+        case 2:
+            assemble_centrifugal_loads(vector, lc, job, highest, s.base_stresses);
+            break;
+        case 3:
+            assemble_selfweight_loads(vector, lc, job, highest, s.base_stresses);
+            break;
         case 7:
             assemble_contact_forces(vector, lc, job, axisymmetric, highest);
+            break;
+        case 9:
+            assemble_rotaccel_loads(vector, lc, job, highest, s.base_stresses);
             break;
         default:
             stop_element_kind(kinds[b], lc);

@@ -10,8 +10,12 @@
 //
 // Per load case the assemblers of the load kinds its LoadIndices name add
 // into one vector of neq + 1 doubles (1-based); only one vector is in memory
-// at a time.  The element-wise load kinds are not part of this build yet:
-// a load case that names one stops the run with a message naming the kind.
+// at a time.  Node forces, prescribed displacements and contact forces act
+// on nodes (node_loads.h); centrifugal loads, self weight and rotational
+// acceleration are assembled element by element (element_load_assembly.h).
+// Pressure, line loads, temperatures and imposed length changes are not
+// part of this build yet: a load case that names one stops the run with a
+// message naming the kind.
 #pragma once
 
 #include <cstdint>

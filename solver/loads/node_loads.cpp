@@ -64,19 +64,10 @@ void freedom_line(std::int32_t node, int d, int axisymmetric, const char *tail)
     print_message(text);
 }
 
-// Where the values of one assembler call come from.
-struct LoadSource {
-    const char *job;
-    const char *key;   // file key without the load case: "F", "PRESD", "CONTF"
-    std::int32_t lc;
-    int axisymmetric;
-    const char *routine;
-};
-
 [[noreturn]] void stop_non_finite_load(const LoadSource &source, std::int32_t node, int d)
 {
     const std::string from =
-        run_context.inline_job
+        source.inline_values
             ? std::string("inline job")
             : "file '" + load_case_input_path(source.job, source.key, source.lc, run_context.data_version) + "'";
     char text[300];
@@ -84,14 +75,6 @@ struct LoadSource {
                   static_cast<long>(source.lc), static_cast<long>(node), freedom_name(d, source.axisymmetric),
                   from.c_str());
     stop_with_error_named(text, source.routine);
-}
-
-// vector[e] += v, checked.
-void add_load(double *vector, std::int32_t e, double v, const LoadSource &source, std::int32_t node, int d)
-{
-    vector[e] += v;
-    if (!std::isfinite(vector[e]))
-        stop_non_finite_load(source, node, d);
 }
 
 void add_node_values(double *vector, const std::vector<NodeValueRecord> &records, std::int32_t highest_node,
@@ -110,7 +93,7 @@ void add_node_values(double *vector, const std::vector<NodeValueRecord> &records
             if (v == 0.0)
                 continue;
             if (entry.codes[d] != 0)
-                add_load(vector, checked_equation(entry, d, source.routine), v, source, rec.node, d);
+                add_checked_load(vector, checked_equation(entry, d, source.routine), v, source, rec.node, d);
             else if (report_freedoms)
                 freedom_line(rec.node, d, axisymmetric, "' not defined -- loads ignored");
         }
@@ -119,13 +102,21 @@ void add_node_values(double *vector, const std::vector<NodeValueRecord> &records
 
 } // namespace
 
+void add_checked_load(double *vector, std::int32_t e, double v, const LoadSource &source, std::int32_t node,
+                      int direction)
+{
+    vector[e] += v;
+    if (!std::isfinite(vector[e]))
+        stop_non_finite_load(source, node, direction);
+}
+
 void assemble_nodal_forces(double *vector, std::int32_t lc, const char *job, int axisymmetric,
                            std::int32_t highest_node)
 {
     std::int32_t count = 0;
     const std::vector<NodeValueRecord> records = read_compact_nodeforces(job, lc, count, run_context.data_version);
     add_node_values(vector, records, highest_node, run_context.inline_job == 0,
-                    LoadSource{job, "F", lc, axisymmetric, "assemble_nodal_forces"});
+                    LoadSource{job, "F", lc, axisymmetric, "assemble_nodal_forces", run_context.inline_job != 0});
 }
 
 void assemble_contact_forces(double *vector, std::int32_t lc, const char *job, int axisymmetric,
@@ -134,7 +125,7 @@ void assemble_contact_forces(double *vector, std::int32_t lc, const char *job, i
     std::int32_t count = 0;
     const std::vector<NodeValueRecord> records = read_compact_contforces(job, lc, count, run_context.data_version);
     add_node_values(vector, records, highest_node, true,
-                    LoadSource{job, "CONTF", lc, axisymmetric, "assemble_contact_forces"});
+                    LoadSource{job, "CONTF", lc, axisymmetric, "assemble_contact_forces", false});
 }
 
 void assemble_prescribed_displacements(double *vector, std::int32_t lc, const char *job, std::int32_t neq,
@@ -155,7 +146,7 @@ void assemble_prescribed_displacements(double *vector, std::int32_t lc, const ch
         read_compact_prescribed(job, lc, count, run_context.glv[7], run_context.data_version);
     if (count != run_context.glv[28])
         stop_with_error("Unexpected error with prescribed displacements--program stopped");
-    const LoadSource source{job, "PRESD", lc, axisymmetric, routine};
+    const LoadSource source{job, "PRESD", lc, axisymmetric, routine, false};
     for (std::size_t r = 1; r < records.size(); ++r) {
         const NodeValueRecord &rec = records[r];
         if (rec.node < 1 || rec.node > highest_node) {
@@ -175,7 +166,7 @@ void assemble_prescribed_displacements(double *vector, std::int32_t lc, const ch
                     stop_with_error_named(text.c_str(), routine);
                 }
                 const std::int32_t e = checked_equation(entry, d, routine);
-                add_load(vector, e, penalty[static_cast<std::size_t>(e)] * u, source, rec.node, d);
+                add_checked_load(vector, e, penalty[static_cast<std::size_t>(e)] * u, source, rec.node, d);
             } else if (given) {
                 freedom_line(rec.node, d, axisymmetric, "' prescribing not possible -- ignored");
             }

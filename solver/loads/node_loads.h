@@ -15,6 +15,23 @@
 
 #include <cstdint>
 
+// Where the values of one assembler call come from, for the non-finite stop.
+struct LoadSource {
+    const char *job;
+    const char *key;       // file key without the load case: "F", "PRESD", "CONTF", "SW", ...
+    std::int32_t lc;
+    int axisymmetric;      // 1: axisymmetric freedom names
+    const char *routine;   // the assembler
+    bool inline_values;    // the values came from the inline block, not from the file
+};
+
+// add_checked_load: vector[e] += v.  A sum that is not finite stops with
+// "non-finite load in load case %ld at node %ld freedom '%s' from file
+// '%s'" ("from inline job" for inline values), named after
+// source.routine; node is the input node number, direction 0 .. 5.
+void add_checked_load(double *vector, std::int32_t e, double v, const LoadSource &source, std::int32_t node,
+                      int direction);
+
 void assemble_nodal_forces(double *vector, std::int32_t lc, const char *job, int axisymmetric,
                            std::int32_t highest_node);
 

@@ -254,6 +254,34 @@ TEST_F(LoadCases, NonFiniteNodeValuesStop)
     EXPECT_TRUE(std::isnan(read_compact_nodeforces(job.c_str(), 1, count, 3)[1].value[0]));
 }
 
+// The centrifugal and self-weight values scale every element load of their
+// load case: a NaN or infinity stops the reader of either version naming the
+// file, and an inline self weight stops alike.
+TEST_F(LoadCases, NonFiniteCentrifugalAndSelfWeightStop)
+{
+    for (std::int32_t version : {2, 3})
+        for (double bad : {std::nan(""), HUGE_VAL}) {
+            SCOPED_TRACE("version " + std::to_string(version) + " " + std::to_string(bad));
+            TestModel m = loaded_model();
+            m.cf[2][3] = bad;
+            m.sw[1][0] = bad;
+            use_model(version == 2 ? Mode::v2 : Mode::v3, m);
+            double v[6];
+            EXPECT_EQ(stop_message([&] { read_centrifugal(job.c_str(), 2, v, version); }),
+                      "non-finite value in file '" + input_path("CF2") + "' '" +
+                          (version == 2 ? "read_centrifugal" : "ReadCentrifugal") + "'");
+            EXPECT_EQ(stop_message([&] { read_selfweight(job.c_str(), 1, 2, v, version); }),
+                      "non-finite value in file '" + input_path("SW1") + "' '" +
+                          (version == 2 ? "read_selfweight" : "ReadSelfweight") + "'");
+        }
+    TestModel m = loaded_model();
+    m.sw[1][1] = -HUGE_VAL;
+    use_model(Mode::inline_block, m);
+    double v[3];
+    EXPECT_EQ(stop_message([&] { read_selfweight(job.c_str(), 1, 2, v, 3); }),
+              "non-finite value of load case 1 in inline job 'read_selfweight'");
+}
+
 // A node number outside 1..GLV[1] in a node-record file is refused in both
 // versions; the face loads keep their node slots unchecked.
 TEST_F(LoadCases, NodesOutsideTheModel)

@@ -189,6 +189,13 @@ TEST_F(SmallResultFiles, RotationalAcceleration)
     write_bytes("input/ra4", headed(1025, body));
     EXPECT_EQ(stop_message([&] { ReadRotAccel(job(), 3, 4, ra); }),
               "wrong content type in file '" + file("input/ra4") + "' 'ReadAndCheckFileHeader'");
+    // values that are not finite stop: they would scale every element load
+    body.clear();
+    for (double v : {0.0, std::nan(""), 2.0, 1.0, -1.0, 0.5})
+        append_double(body, v);
+    write_bytes("input/ra4", headed(1026, body));
+    EXPECT_EQ(stop_message([&] { ReadRotAccel(job(), 3, 4, ra); }),
+              "non-finite value in file '" + file("input/ra4") + "' 'ReadRotAccel'");
 }
 
 } // namespace

@@ -142,12 +142,11 @@ TEST_F(NodeLoads, MarkerValueOnPrescribedFreedomStops)
 TEST_F(NodeLoads, StopsOfMakeLoads)
 {
     TestModel m = two_load_cases();
-    m.li[2].flag[3] = 1;   // self weight in load case 2
-    m.sw[2] = {0.0, -9.81, 0.0};
+    m.li[2].flag[4] = 1;   // pressure in load case 2
     build(m, 2);
     const char *j = job.c_str();
     EXPECT_EQ(STOP_MESSAGE(make_loads(j, 0, 1, 1, 0)),
-              "element loads of kind SW (load case 2) not implemented, 'make_loads'");
+              "element loads of kind P (load case 2) not implemented, 'make_loads'");
     EXPECT_EQ(STOP_MESSAGE(make_loads(j, 0, 2, 1, 0)), "unexpected error 1, 'make_loads'");
     EXPECT_EQ(STOP_MESSAGE(make_loads(j, 1, 1, 1, 0)), "unexpected error 2, 'make_loads'");
     EXPECT_EQ(STOP_MESSAGE(make_loads(j, 0, 1, 3, 0)), "unexpected error, no loadcase defined, 'make_loads'");

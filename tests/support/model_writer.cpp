@@ -257,6 +257,8 @@ void write_model_files(const JobWriter &job, const TestModel &m)
         job.add_input_file(lc_key("CONTF", lc), content_type::CONTF, encode_node_values(rows, version));
     for (const auto &[lc, v] : m.cf)
         job.add_input_file(lc_key("CF", lc), content_type::CF, encode_centrifugal(v, version));
+    for (const auto &[lc, v] : m.ra)
+        job.add_input_file(lc_key("RA", lc), content_type::RA, encode_centrifugal(v, version));
     for (const auto &[lc, v] : m.sw)
         job.add_input_file(lc_key("SW", lc), content_type::SW, encode_selfweight(v, m.sw_dimension, version));
     for (const auto &[lc, rows] : m.p)

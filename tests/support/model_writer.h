@@ -40,6 +40,7 @@ struct TestModel {
     std::vector<SuppressionRecord> sup;            // 1-based; empty: no SUP file
     std::map<int, std::vector<NodeValueRecord>> f, presd, contf;   // by load case, lists 1-based
     std::map<int, std::array<double, 6>> cf;
+    std::map<int, std::array<double, 6>> ra;       // rotational acceleration, the layout of CF
     std::map<int, std::array<double, 3>> sw;       // the first 2 or 3 components are written
     std::int32_t sw_dimension = 3;                 // GLV[24] stored in version-3 SW files
     std::map<int, std::vector<FaceLoadRecord>> p, line;

@@ -1,0 +1,71 @@
+// solver/loads/element_load_assembly.h — the element-wise load kinds of a
+// load case: centrifugal (CF), self weight (SW) and rotational acceleration
+// (RA), assembled element by element into the load vector of make_loads.
+//
+// One assembler walks the element groups for every kind: it reads the
+// node coordinates (internal order, two per node in plane and axisymmetric
+// jobs, three in spatial ones), IDX1/IDX2 and MP/GP once per call, then per
+// group the element rows; auxiliary groups are skipped (RA also skips
+// AXSOL3 and AXSOL4).  Per element it builds the node list the kind's
+// dispatcher expects, checks the element's data, asks the dispatcher for
+// the element vector and adds it at the element's equation numbers
+// (element_equation_numbers; entries 0 are freedoms the node does not
+// carry and are skipped).
+//
+// Element data are checked before a dispatcher sees them, because the
+// static re-runs assemble loads without a set-up that would have checked
+// them (messages "Element %d of group %d ..." as the set-up's, the routine
+// field naming the dispatcher):
+//   - an element node (3DBEAM orientation node included) outside 1 ..
+//     GLV[1] or without an internal number: "refers to undefined node %d";
+//   - a node without coordinates: "refers to node %d without coordinates";
+//     a spatial type in a job of two coordinates per node: "needs three
+//     coordinates per node";
+//   - a material number above GLV[71], a negative position or fewer than
+//     the kind's material values left in MP: "has no material values"; a
+//     material number below 1 is no error (the dispatcher gives no vector);
+//   - for a type that reads geometric values: a geometric number below 1 or
+//     above GLV[72], a negative position or too few values left in GP: "has
+//     no geometric values".
+// An element vector whose sum with the load vector is not finite stops the
+// run like a node load ("non-finite load in load case %ld at node %ld
+// freedom '%s' from file '%s'", named after the assembler).
+//
+// Node lists handed to the dispatchers (1-based internal node numbers):
+// the element's nodes; for a 2DBEAM then the release codes of both ends; for
+// a 3DBEAM the orientation node third, then the two codes.
+#pragma once
+
+#include <cstdint>
+
+#include "solver/frame/base_stress_files.h"
+
+// assemble_centrifugal_loads: reads CF<lc> (omega x, y, z, then a point
+// x0, y0, z0 of the axis; an inline job stops in read_centrifugal) and adds
+// every element's cf_element vector into vector[1..neq].
+void assemble_centrifugal_loads(double *vector, std::int32_t lc, const char *job, std::int32_t highest_node,
+                                const base_stress_table *base_stresses);
+
+// assemble_selfweight_loads: reads SW<lc> (g1, g2 and, in a spatial job,
+// g3) and adds every element's sw_element vector.
+void assemble_selfweight_loads(double *vector, std::int32_t lc, const char *job, std::int32_t highest_node,
+                               const base_stress_table *base_stresses);
+
+// assemble_rotaccel_loads: reads RA<lc> (alpha x, y, z, then x0, y0, z0).
+// With |alpha| below 1e-6 the load case gets no RA load and nothing more is
+// read; otherwise the unit axis alpha / |alpha| and |alpha| reach
+// ra_element; AXSOL3 and AXSOL4 groups are skipped.
+void assemble_rotaccel_loads(double *vector, std::int32_t lc, const char *job, std::int32_t highest_node,
+                             const base_stress_table *base_stresses);
+
+// -- helpers of the dispatchers --
+
+// x, y (and z when not null) [1..n] of the internal nodes nodes[1..n] from
+// coords [1 .. nnode d] (d values per node).  The assembler has checked
+// the nodes.
+void gather_element_coordinates(const std::int32_t *nodes, int n, const double *coords, std::int32_t d, double *x,
+                                double *y, double *z);
+
+// t[1..n] = GP[0 .. n-1], the node thicknesses of plane-stress and shell
+// elements.
+void node_thicknesses(const double *GP, int n, double *t);

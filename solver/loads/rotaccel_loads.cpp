@@ -1,0 +1,319 @@
+// solver/loads/rotaccel_loads.cpp — tangential_accel_3D,
+// tangential_accel_2D, the 13 ra_ kernels and ra_element.
+//
+// The continuum kernels integrate rho a(X) through body_force_vector and
+// shell_body_force_vector with the rules below, the rotational-acceleration
+// family's own copy; bars and beams take the nodal intensities rho A a(X_i).
+#include "solver/loads/rotaccel_loads.h"
+
+#include <cmath>
+
+#include "solver/elements/element_types.h"
+#include "solver/frame/messages.h"
+#include "solver/loads/beam_releases.h"
+#include "solver/loads/beam_span_loads.h"
+#include "solver/loads/body_force_integration.h"
+#include "solver/loads/element_load_assembly.h"
+
+namespace {
+
+// -- the rules of the rotational-acceleration kernels, as stored --
+constexpr double kGauss2[2] = {0.577350269189626, -0.577350269189626};   // weights 1, not stored
+constexpr double kGauss3[3] = {-0.774596669241483, 0.0, 0.774596669241483};
+constexpr double kGauss3Weight[3] = {0.5555555555556, 0.8888888888889, 0.5555555555556};
+constexpr double kTriangle4[4][3] = {
+    {0.333333333333333, 0.333333333333333, -0.28125},
+    {0.2, 0.2, 0.260416666666666},
+    {0.6, 0.2, 0.260416666666666},
+    {0.2, 0.6, 0.260416666666666},
+};
+constexpr double kTetra4[4][4] = {
+    {0.1381966, 0.1381966, 0.1381966, 0.0416666667},
+    {0.5854102, 0.1381966, 0.1381966, 0.0416666667},
+    {0.1381966, 0.5854102, 0.1381966, 0.0416666667},
+    {0.1381966, 0.1381966, 0.5854102, 0.0416666667},
+};
+
+// Closer than this to the axis a point carries no tangential load.
+constexpr double kAxisDistance = 1e-07;
+
+struct SpatialTangential {
+    const double *P0, *u;
+    double alpha;
+    void operator()(double X, double Y, double Z, double *a) const
+    {
+        tangential_accel_3D(P0, u, alpha, X, Y, Z, &a[0], &a[1], &a[2]);
+    }
+};
+
+struct PlaneTangential {
+    double x0, y0, alpha_z;
+    void operator()(double X, double Y, double, double *a) const
+    {
+        tangential_accel_2D(x0, y0, alpha_z, X, Y, &a[0], &a[1]);
+    }
+};
+
+int gauss2x2(BodyPoint *p) { return line_product_points(p, kGauss2, nullptr, 2, 2); }
+int gauss3x3(BodyPoint *p) { return line_product_points(p, kGauss3, kGauss3Weight, 3, 2); }
+int triangle4(BodyPoint *p) { return triangle_points(p, kTriangle4, 4); }
+
+} // namespace
+
+void tangential_accel_3D(const double *P0, const double *u, double alpha, double x, double y, double z, double *ax,
+                         double *ay, double *az)
+{
+    // -- foot of the perpendicular, the perpendicular itself --
+    const double X[3] = {x, y, z};
+    const double s = (u[0] * X[0] + u[1] * X[1] + u[2] * X[2]) - (u[0] * P0[0] + u[1] * P0[1] + u[2] * P0[2]);
+    double d[3];
+    for (int i = 0; i < 3; ++i)
+        d[i] = X[i] - (P0[i] + s * u[i]);
+    const double delta = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (delta < kAxisDistance) {   // on the axis
+        *ax = *ay = *az = 0.0;
+        return;
+    }
+    // -- |alpha| delta along u x d --
+    const double c[3] = {u[1] * d[2] - u[2] * d[1], u[2] * d[0] - u[0] * d[2], u[0] * d[1] - u[1] * d[0]};
+    const double clen = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    const double f = alpha * delta / clen;
+    *ax = f * c[0];
+    *ay = f * c[1];
+    *az = f * c[2];
+}
+
+void tangential_accel_2D(double x0, double y0, double alpha_z, double x, double y, double *ax, double *ay)
+{
+    *ax = alpha_z * -(y - y0);
+    *ay = alpha_z * (x - x0);
+}
+
+// ---------------------------------------------------------------- beams, bars
+
+void ra_2DBEAM(double *v, const double *x, const double *y, double E, double nu, double A, double Iz, double fy,
+               int code1, int code2, double rho, double x0, double y0, double alpha_z)
+{
+    double q[2][3];
+    for (int i = 0; i < 2; ++i) {
+        PlaneTangential{x0, y0, alpha_z}(x[i + 1], y[i + 1], 0.0, q[i]);
+        q[i][0] *= rho * A;
+        q[i][1] *= rho * A;
+    }
+    linear_span_load_2DBEAM(v, x, y, E, nu, A, Iz, fy, code1, code2, q[0], q[1], "ra_2DBEAM");
+}
+
+void ra_3DBEAM(double *v, const double *x, const double *y, const double *z, double E, double nu, double A,
+               double Iz, double Iy, double J, double fy, double fz, int code1, int code2, double rho,
+               const double *P0, const double *u, double alpha, int group, int element,
+               const base_stress_table *base_stresses)
+{
+    double q[2][3];
+    for (int i = 0; i < 2; ++i) {
+        SpatialTangential{P0, u, alpha}(x[i + 1], y[i + 1], z[i + 1], q[i]);
+        for (double &c : q[i])
+            c *= rho * A;
+    }
+    linear_span_load_3DBEAM(v, x, y, z, E, nu, A, Iz, Iy, J, fy, fz, code1, code2, q[0], q[1], group, element,
+                            base_stresses, "ra_3DBEAM");
+}
+
+void ra_2DTRUSS(double *v, const double *x, const double *y, double A, double rho, double x0, double y0,
+                double alpha_z)
+{
+    const double dx = x[2] - x[1], dy = y[2] - y[1];
+    const double L = std::sqrt(dx * dx + dy * dy);
+    double q[2][3];
+    for (int i = 0; i < 2; ++i) {
+        PlaneTangential{x0, y0, alpha_z}(x[i + 1], y[i + 1], 0.0, q[i]);
+        q[i][0] *= rho * A;
+        q[i][1] *= rho * A;
+    }
+    bar_body_force_vector(v, 2, L, q[0], q[1], kGauss2[0]);
+}
+
+void ra_3DTRUSS(double *v, const double *x, const double *y, const double *z, double A, double rho,
+                const double *P0, const double *u, double alpha)
+{
+    const double dx = x[2] - x[1], dy = y[2] - y[1], dz = z[2] - z[1];
+    const double L = std::sqrt(dx * dx + dy * dy + dz * dz);
+    double q[2][3];
+    for (int i = 0; i < 2; ++i) {
+        SpatialTangential{P0, u, alpha}(x[i + 1], y[i + 1], z[i + 1], q[i]);
+        for (double &c : q[i])
+            c *= rho * A;
+    }
+    bar_body_force_vector(v, 3, L, q[0], q[1], kGauss2[0]);
+}
+
+// ---------------------------------------------------------------- plane
+
+void ra_2DPN3(double *v, const double *x, const double *y, double rho, double x0, double y0, double alpha_z)
+{
+    BodyPoint p[kMaxBodyPoints];
+    const int np = triangle4(p);
+    body_force_vector(v, 3, 2, x, y, nullptr, nullptr, false, rho, p, np, TriangleShape{x, y},
+                      PlaneTangential{x0, y0, alpha_z});
+}
+
+void ra_2DPS3(double *v, const double *x, const double *y, const double *t, double rho, double x0, double y0,
+              double alpha_z)
+{
+    BodyPoint p[kMaxBodyPoints];
+    const int np = triangle4(p);
+    body_force_vector(v, 3, 2, x, y, nullptr, t, false, rho, p, np, TriangleShape{x, y},
+                      PlaneTangential{x0, y0, alpha_z});
+}
+
+void ra_2DPN4(double *v, const double *x, const double *y, double rho, double x0, double y0, double alpha_z)
+{
+    BodyPoint p[kMaxBodyPoints];
+    const int np = gauss2x2(p);
+    body_force_vector(v, 4, 2, x, y, nullptr, nullptr, false, rho, p, np, Quad4Shape{x, y},
+                      PlaneTangential{x0, y0, alpha_z});
+}
+
+void ra_2DPS4(double *v, const double *x, const double *y, const double *t, double rho, double x0, double y0,
+              double alpha_z)
+{
+    BodyPoint p[kMaxBodyPoints];
+    const int np = gauss3x3(p);
+    body_force_vector(v, 4, 2, x, y, nullptr, t, false, rho, p, np, Quad4Shape{x, y},
+                      PlaneTangential{x0, y0, alpha_z});
+}
+
+// ---------------------------------------------------------------- solids, shells
+
+void ra_3DSOL4(double *v, const double *x, const double *y, const double *z, double rho, const double *P0,
+               const double *u, double alpha)
+{
+    BodyPoint p[kMaxBodyPoints];
+    const int np = tetra_points(p, kTetra4, 4);
+    body_force_vector(v, 4, 3, x, y, z, nullptr, false, rho, p, np, TetraShape{x, y, z},
+                      SpatialTangential{P0, u, alpha});
+}
+
+void ra_3DSOL6(double *v, const double *x, const double *y, const double *z, double rho, const double *P0,
+               const double *u, double alpha)
+{
+    BodyPoint p[kMaxBodyPoints];
+    const int np = wedge_points(p, kTriangle4, 4, kGauss2, nullptr, 2);
+    body_force_vector(v, 6, 3, x, y, z, nullptr, false, rho, p, np, WedgeShape{x, y, z},
+                      SpatialTangential{P0, u, alpha});
+}
+
+void ra_3DSOL8(double *v, const double *x, const double *y, const double *z, double rho, const double *P0,
+               const double *u, double alpha)
+{
+    BodyPoint p[kMaxBodyPoints];
+    const int np = line_product_points(p, kGauss2, nullptr, 2, 3);
+    body_force_vector(v, 8, 3, x, y, z, nullptr, false, rho, p, np, HexaShape{x, y, z},
+                      SpatialTangential{P0, u, alpha});
+}
+
+void ra_3DSH3(double *v, const double *x, const double *y, const double *z, const double *t, double rho,
+              const double *P0, const double *u, double alpha)
+{
+    BodyPoint p[kMaxBodyPoints];
+    const int np = triangle4(p);
+    shell_body_force_vector(v, 3, x, y, z, t, rho, p, np, SpatialTangential{P0, u, alpha}, "ra_3DSH3");
+}
+
+void ra_3DSH4(double *v, const double *x, const double *y, const double *z, const double *t, double rho,
+              const double *P0, const double *u, double alpha)
+{
+    BodyPoint p[kMaxBodyPoints];
+    const int np = gauss3x3(p);
+    shell_body_force_vector(v, 4, x, y, z, t, rho, p, np, SpatialTangential{P0, u, alpha}, "ra_3DSH4");
+}
+
+// ---------------------------------------------------------------- dispatcher
+
+void ra_element(double *v, std::int32_t *flag, const std::int32_t *nodes, const double *MP, const double *GP,
+                const char *type_name, const double *coords, std::int32_t d, double x0, double y0, double z0,
+                double ux, double uy, double uz, double alpha, std::int32_t group, std::int32_t element,
+                const base_stress_table *base_stresses)
+{
+    static const char *const routine = "ra_element";
+    *flag = 0;
+    const std::int32_t code = eltype_code_from_name(type_name);
+    // -- 2DPSO4: its third material value is Q12, no density --
+    if (code == ET_2DPSO4)
+        stop_with_error("not implemented element type found");
+    // -- material switch --
+    if (!MP || MP[2] == 0.0)
+        return;
+    const double rho = MP[2];
+    const double P0[3] = {x0, y0, z0}, u[3] = {ux, uy, uz};
+    const double alpha_z = uz * alpha;   // the plane kernels' acceleration
+
+    // -- the type's routine --
+    double x[9], y[9], z[9], t[5];
+    switch (code) {
+    case ET_2DTRUSS:
+        gather_element_coordinates(nodes, 2, coords, d, x, y, nullptr);
+        ra_2DTRUSS(v, x, y, GP[0], rho, x0, y0, alpha_z);
+        break;
+    case ET_3DTRUSS:
+        gather_element_coordinates(nodes, 2, coords, d, x, y, z);
+        ra_3DTRUSS(v, x, y, z, GP[0], rho, P0, u, alpha);
+        break;
+    case ET_2DBEAM:
+        gather_element_coordinates(nodes, 2, coords, d, x, y, nullptr);
+        check_release_values_2DBEAM(group, element, x, y, MP[0], MP[1], GP[0], GP[1], GP[2], nodes[3], nodes[4],
+                                    routine);
+        ra_2DBEAM(v, x, y, MP[0], MP[1], GP[0], GP[1], GP[2], nodes[3], nodes[4], rho, x0, y0, alpha_z);
+        break;
+    case ET_3DBEAM:
+        gather_element_coordinates(nodes, 3, coords, d, x, y, z);
+        check_release_values_3DBEAM(group, element, x, y, z, MP[0], MP[1], GP[0], GP[1], GP[2], GP[3], GP[4], GP[5],
+                                    nodes[4], nodes[5], routine);
+        ra_3DBEAM(v, x, y, z, MP[0], MP[1], GP[0], GP[1], GP[2], GP[3], GP[4], GP[5], nodes[4], nodes[5], rho, P0, u,
+                  alpha, group, element, base_stresses);
+        break;
+    case ET_2DPS4:
+        gather_element_coordinates(nodes, 4, coords, d, x, y, nullptr);
+        node_thicknesses(GP, 4, t);
+        ra_2DPS4(v, x, y, t, rho, x0, y0, alpha_z);
+        break;
+    case ET_2DPN4:
+        gather_element_coordinates(nodes, 4, coords, d, x, y, nullptr);
+        ra_2DPN4(v, x, y, rho, x0, y0, alpha_z);
+        break;
+    case ET_2DPS3:
+        gather_element_coordinates(nodes, 3, coords, d, x, y, nullptr);
+        node_thicknesses(GP, 3, t);
+        ra_2DPS3(v, x, y, t, rho, x0, y0, alpha_z);
+        break;
+    case ET_2DPN3:
+        gather_element_coordinates(nodes, 3, coords, d, x, y, nullptr);
+        ra_2DPN3(v, x, y, rho, x0, y0, alpha_z);
+        break;
+    case ET_3DSOL8:
+    case ET_3DSOL8T:
+        gather_element_coordinates(nodes, 8, coords, d, x, y, z);
+        ra_3DSOL8(v, x, y, z, rho, P0, u, alpha);
+        break;
+    case ET_3DSOL4:
+        gather_element_coordinates(nodes, 4, coords, d, x, y, z);
+        ra_3DSOL4(v, x, y, z, rho, P0, u, alpha);
+        break;
+    case ET_3DSOL6:
+        gather_element_coordinates(nodes, 6, coords, d, x, y, z);
+        ra_3DSOL6(v, x, y, z, rho, P0, u, alpha);
+        break;
+    case ET_3DSH4:
+        gather_element_coordinates(nodes, 4, coords, d, x, y, z);
+        node_thicknesses(GP, 4, t);
+        ra_3DSH4(v, x, y, z, t, rho, P0, u, alpha);
+        break;
+    case ET_3DSH3:
+        gather_element_coordinates(nodes, 3, coords, d, x, y, z);
+        node_thicknesses(GP, 3, t);
+        ra_3DSH3(v, x, y, z, t, rho, P0, u, alpha);
+        break;
+    default:
+        stop_with_error("not implemented element type found");
+    }
+    *flag = 1;
+}
