@@ -25,9 +25,12 @@ void check_elastic_material(ElasticLaw law, double E, double nu, std::int32_t gr
 void stop_zero_jacobian(std::int32_t group, std::int32_t element, const char *routine)
 {
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "Jacobian determinant 0 at an integration point, group %d, element %d",
-                  static_cast<int>(group), static_cast<int>(element));
+    if (group == 0 && element == 0)   // a kernel whose caller is not known to it
+        std::snprintf(text, sizeof text, "Jacobian determinant 0 at an integration point");
+    else
+        std::snprintf(text, sizeof text,
+                      "Jacobian determinant 0 at an integration point, group %d, element %d",
+                      static_cast<int>(group), static_cast<int>(element));
     stop_with_error_named(text, routine);
 }
 

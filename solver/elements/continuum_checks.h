@@ -28,7 +28,9 @@ void check_elastic_material(ElasticLaw law, double E, double nu, std::int32_t gr
                             std::int32_t material, const char *routine);
 
 // stop_zero_jacobian: stops the run with "Jacobian determinant 0 at an
-// integration point, group <g>, element <e> 'routine'".
+// integration point, group <g>, element <e> 'routine'"; a kernel that knows
+// neither passes group and element 0 and gets "Jacobian determinant 0 at
+// an integration point 'routine'".
 [[noreturn]] void stop_zero_jacobian(std::int32_t group, std::int32_t element, const char *routine);
 
 // jacobian_vanishes: 1 when det J cannot scale a point (|det J| not above 0,

@@ -82,40 +82,73 @@ int centre_coordinates(double *x, double *y, double *z, int n)
 }
 
 // "Element %d of group %d <what> ('<routine>')" through the error exit.
-[[noreturn]] static void stop_element(const element_record &rec, const char *what, const char *routine)
+[[noreturn]] static void stop_element(std::int32_t group, std::int32_t element, const char *what,
+                                      const char *routine)
 {
     char text[400];
-    std::snprintf(text, sizeof text, "Element %d of group %d %s ('%s')", rec.element(), rec.group(), what,
-                  routine ? routine : "");
+    std::snprintf(text, sizeof text, "Element %d of group %d %s ('%s')", element, group, what, routine ? routine : "");
     stop_with_error(text);
 }
 
-void gather_node_coordinates(const element_record &rec, const std::int32_t *nodes, int nnode,
-                             double *x, double *y, double *z, const char *routine)
+[[noreturn]] static void stop_element(const element_record &rec, const char *what, const char *routine)
+{
+    stop_element(rec.group(), rec.element(), what, routine);
+}
+
+[[noreturn]] static void stop_node_without_coordinates(std::int32_t group, std::int32_t element,
+                                                       std::int32_t node, const char *routine)
+{
+    char what[80];
+    std::snprintf(what, sizeof what, "refers to node %d without coordinates", node);
+    stop_element(group, element, what, routine);
+}
+
+void gather_coordinates_from(const double *coords, std::int32_t group, std::int32_t element,
+                             const std::int32_t *nodes, int nnode, double *x, double *y, double *z,
+                             const char *routine)
 {
     const ElementModel &m = element_model;
     const int d = m.coordinates_per_node;
     // -- a spatial element needs three coordinates per node --
     if (z && d < 3)
-        stop_element(rec, "needs three coordinates per node", routine);
+        stop_element(group, element, "needs three coordinates per node", routine);
     for (int i = 1; i <= nnode; ++i) {
         const std::int32_t node = nodes[i];
         // -- job data: the node must exist and carry coordinates --
-        if (!m.node_coordinates || node < 1 || node > m.nnode) {
-            char what[80];
-            std::snprintf(what, sizeof what, "refers to node %d without coordinates", node);
-            stop_element(rec, what, routine);
-        }
-        const double *c = m.node_coordinates + static_cast<std::int64_t>(node - 1) * d + 1;
-        if (c[0] >= 1e19 || c[1] >= 1e19 || (z && c[2] >= 1e19)) {
-            char what[80];
-            std::snprintf(what, sizeof what, "refers to node %d without coordinates", node);
-            stop_element(rec, what, routine);
-        }
+        if (!coords || node < 1 || node > m.nnode)
+            stop_node_without_coordinates(group, element, node, routine);
+        const double *c = coords + static_cast<std::int64_t>(node - 1) * d + 1;
+        if (c[0] >= 1e19 || c[1] >= 1e19 || (z && c[2] >= 1e19))
+            stop_node_without_coordinates(group, element, node, routine);
         x[i] = c[0];
         y[i] = c[1];
         if (z)
             z[i] = c[2];
+    }
+}
+
+void gather_node_coordinates(const element_record &rec, const std::int32_t *nodes, int nnode,
+                             double *x, double *y, double *z, const char *routine)
+{
+    gather_coordinates_from(element_model.node_coordinates, rec.group(), rec.element(), nodes, nnode, x, y, z,
+                            routine);
+}
+
+void gather_current_displacements(const element_record &rec, const double *disps, const std::int32_t *nodes,
+                                  int nnode, double *u, double *v, double *w, const char *routine)
+{
+    // -- a large-deformation element is formed on its total displacements --
+    if (!disps)
+        stop_element(rec, "has no current displacements", routine);
+    for (int i = 1; i <= nnode; ++i) {
+        const std::int32_t node = nodes[i];
+        if (node < 1 || node > element_model.nnode)
+            stop_node_without_coordinates(rec.group(), rec.element(), node, routine);
+        const double *d = disps + static_cast<std::int64_t>(node - 1) * 6 + 1;
+        u[i] = d[0];
+        v[i] = d[1];
+        if (w)
+            w[i] = d[2];
     }
 }
 

@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+struct base_stress_table;   // solver/frame/base_stress_files.h
+
 // ---------------------------------------------------------------------------
 // Element records
 // ---------------------------------------------------------------------------
@@ -87,6 +89,8 @@ struct ElementModel {
     std::int32_t coordinates_per_node = 3;     // d: 2 in plane and axisymmetric jobs, else 3
     const double *current_coordinates = nullptr;   // COORT [1..nnode*d]; null in linear set-ups
     const double *current_displacements = nullptr; // DEFLT [1..nnode*6]; null unless large deformation
+    const base_stress_table *base_stresses = nullptr; // per group [1..groups]; null unless a second-order
+                                                       // set-up supplies them
 };
 
 extern ElementModel element_model;
@@ -167,6 +171,24 @@ int centre_coordinates(double *x, double *y, double *z, int n);
 // "Element %d of group %d needs three coordinates per node ('%s')".
 void gather_node_coordinates(const element_record &rec, const std::int32_t *nodes, int nnode,
                              double *x, double *y, double *z, const char *routine);
+
+// gather_coordinates_from: the same from the array coords, which holds
+// element_model.coordinates_per_node values for each of the
+// element_model.nnode internal nodes (the stored or the current coordinates
+// of a load case); group and element name the element in the messages.  A
+// null array counts as a node without coordinates.
+void gather_coordinates_from(const double *coords, std::int32_t group, std::int32_t element,
+                             const std::int32_t *nodes, int nnode, double *x, double *y, double *z,
+                             const char *routine);
+
+// gather_current_displacements: ux, uy (and uz when w is not null) of the
+// nnode internal nodes nodes[1..nnode] from disps (six values per internal
+// node, 1-based: the DEFLT vector of a load case) into u, v (, w)
+// [1..nnode].  A null array stops the run with "Element %d of group %d has
+// no current displacements ('%s')", a node outside 1 .. element_model.nnode
+// with the message of a node without coordinates.
+void gather_current_displacements(const element_record &rec, const double *disps, const std::int32_t *nodes,
+                                  int nnode, double *u, double *v, double *w, const char *routine);
 
 // material_values: the element's material values, MP + IDX1[material
 // number].  A material number below 1 or above the IDX1 length, a negative

@@ -1,17 +1,21 @@
-// solver/elements/stiffness_dispatch.cpp — form_lin_stiffness and
-// form_geoNL_stiffness: one switch on the type code each, one case line per
-// served type, and a default that stops.  Property values are resolved here,
+// solver/elements/stiffness_dispatch.cpp — form_lin_stiffness,
+// form_geoNL_stiffness and form_nl_stiffness: one switch on the type code
+// each, one case line per served type, and a default that stops.  Property values are resolved here,
 // per case, so that every gather routine receives valid value pointers: a
 // type that reads no material (the springs) or no geometric values (the
 // linear solids) is simply not asked for them.
 #include "solver/elements/stiffness_dispatch.h"
 
+#include "solver/elements/axial_second_order.h"
+#include "solver/elements/beam_second_order.h"
 #include "solver/elements/beams.h"
 #include "solver/elements/element_types.h"
 #include "solver/elements/hexa_solids.h"
+#include "solver/elements/large_deformation.h"
 #include "solver/elements/plane8_element.h"
 #include "solver/elements/plane_elements.h"
 #include "solver/elements/quadratic_solids.h"
+#include "solver/elements/shell_second_order.h"
 #include "solver/elements/shells.h"
 #include "solver/elements/tetra_wedge_solids.h"
 #include "solver/elements/trusses_springs.h"
@@ -71,12 +75,58 @@ packed_element_matrix form_lin_stiffness(std::int64_t ielem)
 
 packed_element_matrix form_geoNL_stiffness(std::int64_t ielem, int flag)
 {
+    static const char *const routine = "form_geoNL_stiffness";
     const element_record rec = element_record_of(ielem);
-    (void)flag;   // handed to the routines of the types served here
+    const ElementModel &m = element_model;
+    const double *coords = m.current_coordinates;
+    const double *disps = m.current_displacements;
+    const std::int32_t d = m.coordinates_per_node;
     switch (rec.type_code()) {
-    // Types with a large-deformation routine are served by one case line
-    // each, with element_model.current_coordinates, current_displacements
-    // and coordinates_per_node.
+    case ET_2DPS4:
+        return form_stiffness_geoNL_2DPS4(rec, coords, disps, d, material_values(rec, routine),
+                                          geometric_values(rec, 4, routine), flag);
+    case ET_2DPS8:
+        return form_stiffness_geoNL_2DPS8(rec, coords, disps, d, material_values(rec, routine),
+                                          geometric_values(rec, 8, routine), flag);
+    case ET_3DSOL20:
+        return form_stiffness_geoNL_3DSOL20(rec, coords, disps, nullptr, d, material_values(rec, routine), nullptr,
+                                            flag, 0);
+    case ET_3DSOL15:
+        return form_stiffness_geoNL_3DSOL15(rec, coords, disps, nullptr, d, material_values(rec, routine), nullptr,
+                                            flag, 0);
+    default:
+        stop_with_error("not implemented element type found for nonlinear analysis");
+    }
+}
+
+packed_element_matrix form_nl_stiffness(std::int64_t ielem, int kind)
+{
+    static const char *const routine = "form_nl_stiffness";
+    const element_record rec = element_record_of(ielem);
+    const ElementModel &m = element_model;
+    const double *coords = m.current_coordinates;
+    const base_stress_table *base = m.base_stresses;
+    const std::int32_t d = m.coordinates_per_node;
+    switch (rec.type_code()) {
+    case ET_2DPS4:
+        return form_stiffness_geoNL_2DPS4(rec, coords, m.current_displacements, d, material_values(rec, routine),
+                                          geometric_values(rec, 4, routine), kind);
+    case ET_3DSH3:
+        return snd_3DSH3_stiffness(rec, coords, base, d, material_values(rec, routine),
+                                   geometric_values(rec, 3, routine), kind);
+    case ET_3DSH4:
+        return snd_3DSH4_stiffness(rec, coords, base, d, material_values(rec, routine),
+                                   geometric_values(rec, 4, routine), kind);
+    case ET_3DBEAM:
+        return snd_3DBEAM_stiffness(rec, coords, base, d, material_values(rec, routine),
+                                    geometric_values(rec, 6, routine), kind);
+    case ET_3DTRUSS:
+        return snd_3DTRUSS_stiffness(rec, coords, base, d, material_values(rec, routine),
+                                     geometric_values(rec, 1, routine), kind);
+    case ET_3DSPTRAN:
+        return snd_3DSPTRAN_stiffness(rec, coords, base, d, nullptr, geometric_values(rec, 17, routine), kind);
+    case ET_3DSPROT:
+        return snd_3DSPROT_stiffness(rec, coords, base, d, nullptr, geometric_values(rec, 17, routine), kind);
     default:
         stop_with_error("not implemented element type found for nonlinear analysis");
     }

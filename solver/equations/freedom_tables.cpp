@@ -44,6 +44,7 @@ void publish_setup_tables()
     m.coordinates_per_node = c.coordinates_per_node;
     m.current_coordinates = c.current_coordinates.empty() ? nullptr : c.current_coordinates.data();
     m.current_displacements = c.current_displacements.empty() ? nullptr : c.current_displacements.data();
+    m.base_stresses = c.base_stresses;
 }
 
 std::vector<FreelistEntry> alloc_freelist(std::int32_t nodes)

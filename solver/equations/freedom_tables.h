@@ -54,8 +54,8 @@ extern SetupContext setup_context;
 // Clears setup_context and element_model.
 void reset_setup_context();
 
-// Points element_model at the coordinates and property tables of
-// setup_context (call after they are read).
+// Points element_model at the coordinates, property tables and base
+// stresses of setup_context (call after they are read).
 void publish_setup_tables();
 
 // A zeroed free list of nodes + 1 entries.

@@ -80,3 +80,69 @@ DenseSystem unpack(const packed_element_matrix &ke)
             K(i, j) = ke(i, j);
     return K;
 }
+
+double smallest_buckling_factor(const DenseSystem &K, const DenseSystem &G)
+{
+    const int n = K.n;
+    // -- K = L L^T, L stored in the lower triangle of a copy --
+    DenseSystem L = K;
+    for (int j = 1; j <= n; ++j) {
+        double d = L(j, j);
+        for (int k = 1; k < j; ++k)
+            d -= L(j, k) * L(j, k);
+        if (!(d > 0.0)) {
+            ADD_FAILURE() << "smallest_buckling_factor: K not positive definite at " << j;
+            return 0.0;
+        }
+        L(j, j) = std::sqrt(d);
+        for (int i = j + 1; i <= n; ++i) {
+            double s = L(i, j);
+            for (int k = 1; k < j; ++k)
+                s -= L(i, k) * L(j, k);
+            L(i, j) = s / L(j, j);
+        }
+    }
+    // -- C x = L^-1 G L^-T x --
+    auto apply = [&](const std::vector<double> &x) {
+        std::vector<double> y(x);
+        for (int i = n; i >= 1; --i) {   // L^T y = x
+            double s = y[i];
+            for (int k = i + 1; k <= n; ++k)
+                s -= L(k, i) * y[k];
+            y[i] = s / L(i, i);
+        }
+        std::vector<double> z = dense_multiply(G, y);
+        for (int i = 1; i <= n; ++i) {   // L w = z
+            double s = z[i];
+            for (int k = 1; k < i; ++k)
+                s -= L(i, k) * z[k];
+            z[i] = s / L(i, i);
+        }
+        return z;
+    };
+    std::vector<double> x(n + 1, 0.0);
+    unsigned state = 12345u;
+    for (int i = 1; i <= n; ++i) {
+        state = state * 1103515245u + 12345u;
+        x[i] = 0.5 + static_cast<double>(state >> 16 & 0x7fff) / 32768.0;
+    }
+    double mu = 0.0;
+    for (int it = 0; it < 20000; ++it) {
+        double norm = 0.0;
+        for (int i = 1; i <= n; ++i)
+            norm += x[i] * x[i];
+        norm = std::sqrt(norm);
+        for (int i = 1; i <= n; ++i)
+            x[i] /= norm;
+        const std::vector<double> y = apply(x);
+        double rq = 0.0;
+        for (int i = 1; i <= n; ++i)
+            rq += x[i] * y[i];
+        if (it > 10 && std::fabs(rq - mu) <= 1e-14 * std::fabs(rq))
+            return 1.0 / rq;
+        mu = rq;
+        x = y;
+    }
+    ADD_FAILURE() << "smallest_buckling_factor: no convergence";
+    return 0.0;
+}

@@ -34,3 +34,11 @@ std::vector<double> dense_multiply(const DenseSystem &K, const std::vector<doubl
 
 // The full symmetric n x n matrix of a packed element matrix, 1-based.
 DenseSystem unpack(const packed_element_matrix &ke);
+
+// The smallest eigenvalue lambda of K phi = lambda G phi for a symmetric
+// positive definite K and a symmetric positive semidefinite G (a buckling
+// problem: G = -K_G of a unit compression): power iteration with the
+// Rayleigh quotient on C = L^-1 G L^-T (K = L L^T), lambda = 1 / (largest
+// eigenvalue of C).  A K that is not positive definite, or an iteration that
+// does not settle, fails the calling test and returns 0.
+double smallest_buckling_factor(const DenseSystem &K, const DenseSystem &G);
