@@ -43,7 +43,7 @@ public:
     LeWriter(std::string path, const char *routine) : path_(std::move(path)), routine_(routine)
     {
         fileopen(stream_, path_, "wb");
-        buffer_.reserve(kBufferBytes);
+        buffer_.resize(kBufferBytes);
     }
     ~LeWriter()
     {
@@ -90,15 +90,16 @@ public:
 private:
     void put(const unsigned char *b, std::size_t n)
     {
-        if (buffer_.size() + n > kBufferBytes)
+        if (used_ + n > kBufferBytes)
             flush();
-        buffer_.insert(buffer_.end(), b, b + n);
+        std::memcpy(buffer_.data() + used_, b, n);
+        used_ += n;
     }
     void flush()
     {
-        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size())
+        if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, stream_) != used_)
             fail();
-        buffer_.clear();
+        used_ = 0;
     }
     [[noreturn]] void fail()
     {
@@ -113,6 +114,7 @@ private:
     const char *routine_;
     std::FILE *stream_ = nullptr;
     std::vector<unsigned char> buffer_;
+    std::size_t used_ = 0;
 };
 
 // An existing file read through one buffer; a short read, or a failed
