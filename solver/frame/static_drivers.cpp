@@ -16,6 +16,7 @@
 #include "common/file_names.h"
 #include "platform/process_command_line.h"
 #include "platform/system_info.h"
+#include "solver/equations/bandwidth_optimisation.h"
 #include "solver/equations/dense_solvers.h"
 #include "solver/equations/setup_record.h"
 #include "solver/equations/skyline_setup.h"
@@ -88,9 +89,10 @@ void run_linear_static(const char *job, std::int32_t renumber)
 
     const std::int32_t flag = solver_options.solver_flag;
     require_built_solver(flag);
-    // node renumbering ("-optbw") is not part of this build: type 1 keeps
-    // the node order of the model (and an existing renumbering table)
-    (void)renumber;
+    // type 1 renumbers the nodes by "-optbw" (the set-up then reads the new
+    // REM and records it); type 3 keeps a renumbering file of an earlier run
+    if (renumber == 1)
+        optimize_bandwidth(job);
     if (file_job())
         remove_factor_record(job);
     setup(job, 0, 2 * solver_options.memory_mb, 0, 1);

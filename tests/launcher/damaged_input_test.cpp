@@ -48,8 +48,11 @@ struct Damage {
     std::vector<unsigned char> bytes;
 };
 
+// Complete runs read the job's stored renumbering ("-b0": no new one), so
+// that a damaged REM reaches its reader; the renumbering of analysis type 1
+// runs on the damaged files of its own cases.
 struct CaseRun {
-    explicit CaseRun(std::string job_name, std::vector<std::string> run_options = {"-a1"})
+    explicit CaseRun(std::string job_name, std::vector<std::string> run_options = {"-a1", "-b0"})
         : job(std::move(job_name)), options(std::move(run_options))
     {
     }
@@ -248,27 +251,43 @@ TEST(DamagedInput, EveryRunEndsByExitWithAMessage)
     }
     ASSERT_LE(damages.size(), 340u);   // bounded: about 10 ms a run
 
-    // the clean jobs run through
+    // the clean jobs run through, version 3 also with its renumbering;
+    // every damaged version-3 job runs both ways (data version 2 stores no
+    // renumbering)
     std::vector<CaseRun> runs;
+    std::vector<std::string> names;
     for (const std::string &t : templates) {
         const std::string job = t + "_run";
         copy_job(t, job);
         runs.emplace_back(job);
+        names.push_back("clean v" + std::to_string(runs.size() + 1));
     }
+    copy_job(templates[1], templates[1] + "_renumbered");
+    runs.emplace_back(templates[1] + "_renumbered", std::vector<std::string>{"-a1"});
+    names.push_back("clean v3 renumbered");
+    const std::size_t clean_runs = runs.size();
     for (std::size_t i = 0; i < damages.size(); ++i) {
         const Damage &d = damages[i];
         const std::string version = d.name.substr(1, 1);
-        const std::string job = folder.path + "/case" + std::to_string(i);
-        copy_job(folder.path + "/clean" + version, job);
-        std::string bytes(d.bytes.begin(), d.bytes.end());
-        write_file_bytes(job + "/" + d.file, bytes);
-        runs.emplace_back(job);
+        for (bool renumber : {false, true}) {
+            if (renumber && version == "2")
+                continue;
+            const std::string job = folder.path + "/case" + std::to_string(i) + (renumber ? "r" : "");
+            copy_job(folder.path + "/clean" + version, job);
+            std::string bytes(d.bytes.begin(), d.bytes.end());
+            write_file_bytes(job + "/" + d.file, bytes);
+            if (renumber)
+                runs.emplace_back(job, std::vector<std::string>{"-a1"});
+            else
+                runs.emplace_back(job);
+            names.push_back(d.name + (renumber ? ", renumbered" : ""));
+        }
     }
     run_all(runs, std::max(2u, std::thread::hardware_concurrency()), std::chrono::milliseconds(20000));
 
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const CaseRun &r = runs[i];
-        const std::string name = i < templates.size() ? "clean v" + std::to_string(i + 2) : damages[i - 2].name;
+        const std::string &name = names[i];
         SCOPED_TRACE(name);
         if (r.timed_out) {
             ADD_FAILURE() << "hangs";
@@ -279,7 +298,7 @@ TEST(DamagedInput, EveryRunEndsByExitWithAMessage)
             continue;
         }
         const int status = WEXITSTATUS(r.wstatus);
-        if (i < templates.size()) {
+        if (i < clean_runs) {
             EXPECT_EQ(status, 0);
             continue;
         }
@@ -331,8 +350,16 @@ TEST(DamagedInput, HugeGlvCountsStopWithTheReadersMessage)
                     cases.push_back({"v" + std::to_string(version) + " GLV[" + std::to_string(c.index) +
                                          "] = " + std::to_string(v) + (check ? "" : " -nc"),
                                      file});
-                    runs.emplace_back(job, check ? std::vector<std::string>{"-a1"}
-                                                 : std::vector<std::string>{"-a1", "-nc"});
+                    runs.emplace_back(job, check ? std::vector<std::string>{"-a1", "-b0"}
+                                                 : std::vector<std::string>{"-a1", "-nc", "-b0"});
+                    if (version == 3) {   // and with the renumbering first
+                        const std::string renumbered = job + "r";
+                        copy_job(job, renumbered);
+                        make_input_filename(file, renumbered, c.key, version);
+                        cases.push_back({cases.back().name + ", renumbered", file});
+                        runs.emplace_back(renumbered, check ? std::vector<std::string>{"-a1"}
+                                                            : std::vector<std::string>{"-a1", "-nc"});
+                    }
                 }
     }
     run_all(runs, std::max(2u, std::thread::hardware_concurrency()), std::chrono::milliseconds(20000));
@@ -383,7 +410,7 @@ TEST(DamagedInput, HugeGlvCountsOfARerunStopWithAMessage)
     // current factor and the loads to solve
     for (const char *type : {"-a1", "-a51"}) {
         for (CaseRun &r : runs)
-            r = CaseRun(r.job, {type});
+            r = CaseRun(r.job, {type, "-b0"});
         run_all(runs, std::max(2u, std::thread::hardware_concurrency()), std::chrono::milliseconds(20000));
         for (std::size_t i = 0; i < runs.size(); ++i)
             ASSERT_TRUE(WIFEXITED(runs[i].wstatus) && WEXITSTATUS(runs[i].wstatus) == 0)

@@ -32,9 +32,14 @@ ProgramRun tool(const std::string &name, const std::vector<std::string> &args)
     return run_program(start);
 }
 
-ProgramRun solvixcon(const std::string &job)
+// Type 1 renumbers the nodes and stores REM, which a data-version-2 job
+// cannot hold: such jobs run without renumbering ("-b0").
+ProgramRun solvixcon(const std::string &job, std::int32_t data_version = 3)
 {
-    return tool("solvixcon", {"-j", job, "-a1", "-ns", "-nw"});
+    std::vector<std::string> args = {"-j", job, "-a1", "-ns", "-nw"};
+    if (data_version == 2)
+        args.push_back("-b0");
+    return tool("solvixcon", args);
 }
 
 std::string result_path(const std::string &job, const char *key)
@@ -462,7 +467,7 @@ TEST_P(ListResults, TablesHoldTheStoredValues)
 {
     const ListCase &c = GetParam();
     write_static_job(job, listed_job(c.unit_system), c.data_version);
-    const ProgramRun run = solvixcon(job);
+    const ProgramRun run = solvixcon(job, c.data_version);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const ProgramRun listed = tool("list_results", {job});
     ASSERT_EQ(listed.status, 0) << listed.err;

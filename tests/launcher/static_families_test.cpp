@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_layer.h"
 #include "common/file_names.h"
 #include "common/little_endian.h"
 #include "run_program.h"
@@ -145,16 +146,23 @@ std::vector<std::int32_t> shuffled_numbers(int n)
     return rem;
 }
 
-// Runs a static job (data version 3, skyline solver, analysis type 1) and
-// the same job in every form that must give the same answer: data version 2
-// (bit for bit), the dense solvers "-s1" and "-s2", analysis type 3, and a
-// renumbered node order in both data versions (to the solvers' rounding).
-Outcome run_static(const std::string &job, const StaticJob &j, const std::vector<std::string> &options = {"-a1", "-ns"},
+// Runs a static job (data version 3, skyline solver, analysis type 1 in
+// the model's node order, "-b0") and the same job in every form that must
+// give the same answer: data version 2 (bit for bit), the dense solvers
+// "-s1" and "-s2", analysis type 3, a stored renumbered node order in both
+// data versions, and the node renumberings of analysis type 1 by reverse
+// Cuthill-McKee and by Gibbs-Poole-Stockmeyer ("-optbw 2"), to the solvers'
+// rounding.
+Outcome run_static(const std::string &job, const StaticJob &j, const std::vector<std::string> &renumbering_options = {"-a1", "-ns"},
                    std::int32_t version = 3)
 {
+    std::vector<std::string> options = renumbering_options;
+    options.push_back("-b0");
     Outcome o = run_once(job, j, options, version);
     if (o.run.status != 0)
         return o;
+    std::vector<std::string> gps = renumbering_options;
+    gps.insert(gps.end(), {"-optbw", "2"});
     auto with = [&options](const std::string &from, const std::string &to) {
         std::vector<std::string> changed = options;
         for (auto &option : changed)
@@ -178,6 +186,8 @@ Outcome run_static(const std::string &job, const StaticJob &j, const std::vector
         {"analysis type 3", with("-a1", "-a3"), 3, false, 1e-5},
         {"renumbered nodes", options, 3, true, 1e-5},
         {"renumbered nodes, data version 2", options, 2, true, 1e-5},
+        {"reverse Cuthill-McKee", renumbering_options, 3, false, 1e-5},
+        {"Gibbs-Poole-Stockmeyer", gps, 3, false, 1e-5},
     };
     // forces are compared on the scale of the largest load or reaction
     double force_scale = std::max(largest(o.sup), largest(o.prd));
@@ -1815,7 +1825,9 @@ TEST_F(FamilyRun, ShellSkinOnASolidBar)
 // A 2DBEAM cantilever on the input nodes 5, 100, 30000 and 39000 of a job
 // of 40000 nodes (the others carry no element), numbered in reverse by the
 // renumbering table: internal numbers above 32767 in the 16-bit table of
-// data version 2.  Every form gives the tip deflection P L^3 / (3 E I).
+// data version 2, and renumbered by both methods of analysis type 1, which
+// give the four nodes the numbers 1 to 4 and every other node 0.  Every form
+// gives the tip deflection P L^3 / (3 E I).
 TEST_F(FamilyRun, SparseNodeNumbersAndLargeInternalNumbers)
 {
     const double A = 0.02, I = 4e-5, L = 3.0, P = 50.0;
@@ -1835,19 +1847,48 @@ TEST_F(FamilyRun, SparseNodeNumbersAndLargeInternalNumbers)
     std::vector<std::int32_t> reverse(static_cast<std::size_t>(n) + 1, 0);
     for (int k = 1; k <= n; ++k)
         reverse[static_cast<std::size_t>(k)] = n + 1 - k;
-    for (const bool renumbered : {false, true})
-        for (const std::int32_t version : {3, 2}) {
-            SCOPED_TRACE(std::to_string(version) + (renumbered ? " renumbered" : ""));
-            StaticJob form = j;
-            if (renumbered)
-                form.model.rem = reverse;
-            const Outcome o = run_once(next_job(), form, {"-a1", "-ns"}, version);
-            ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
-            ASSERT_EQ(o.u[0].size(), 4u);
-            EXPECT_NEAR(o.u[0].at(used[3])[1], v, kDisplacementTolerance * v);
-            EXPECT_NEAR(o.u[0].at(used[2])[1], P * 4 * (9 - 2) / (6 * kE * I), kDisplacementTolerance * v);
-            EXPECT_NEAR(o.sup[0].at(used[0])[1], -P, 1e-5 * P);
+    const struct {
+        const char *name;
+        bool stored;   // the reversed table as REM
+        std::int32_t version;
+        std::vector<std::string> options;
+        bool renumbers;   // the run writes its own REM
+    } forms[] = {
+        {"v3", false, 3, {"-a1", "-ns", "-b0"}, false},
+        {"v2", false, 2, {"-a1", "-ns", "-b0"}, false},
+        {"v3 renumbered", true, 3, {"-a1", "-ns", "-b0"}, false},
+        {"v2 renumbered", true, 2, {"-a1", "-ns", "-b0"}, false},
+        {"v3 reverse Cuthill-McKee", true, 3, {"-a1", "-ns"}, true},
+        {"v3 Gibbs-Poole-Stockmeyer", true, 3, {"-a1", "-ns", "-optbw", "2"}, true},
+    };
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.name);
+        StaticJob form = j;
+        if (f.stored)
+            form.model.rem = reverse;
+        const std::string job = next_job();
+        const Outcome o = run_once(job, form, f.options, f.version);
+        ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+        ASSERT_EQ(o.u[0].size(), 4u);
+        EXPECT_NEAR(o.u[0].at(used[3])[1], v, kDisplacementTolerance * v);
+        EXPECT_NEAR(o.u[0].at(used[2])[1], P * 4 * (9 - 2) / (6 * kE * I), kDisplacementTolerance * v);
+        EXPECT_NEAR(o.sup[0].at(used[0])[1], -P, 1e-5 * P);
+        if (f.renumbers) {
+            // the renumbering replaced the stored table
+            std::string path;
+            make_input_filename(path, job, "REM", 3);
+            const std::vector<unsigned char> rem = read_file_bytes(path);
+            ASSERT_EQ(rem.size(), static_cast<std::size_t>(kFileHeaderSize) + 4 * (n + 1));
+            std::vector<int> numbers;
+            for (int k = 1; k <= n; ++k) {
+                const std::int32_t x = get_le_int32(rem.data() + kFileHeaderSize + 4 * k);
+                if (x != 0)
+                    numbers.push_back(x);
+            }
+            std::sort(numbers.begin(), numbers.end());
+            EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4}));
         }
+    }
 }
 
 // The distortion rule in a whole run: the middle node of the 3DSOL8 bar

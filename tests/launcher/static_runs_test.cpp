@@ -183,6 +183,7 @@ TEST_F(StaticRun, SolverFlagsAgree)
 // A modulus of 1e-134 (a damaged property file) gives displacements near
 // 1e140, which the float32 result files cannot hold; with a force of 1e300
 // the solution overflows.  Every solver stops before a result is written.
+// The runs keep the model's node order ("-b0"), which the messages name.
 TEST_F(StaticRun, SolutionOutsideTheResultRangeStopsWithEverySolver)
 {
     BeamSection s;
@@ -198,7 +199,7 @@ TEST_F(StaticRun, SolutionOutsideTheResultRangeStopsWithEverySolver)
         for (const char *flag : {"-s0", "-s1", "-s2"}) {
             SCOPED_TRACE(std::string(flag) + " P " + std::to_string(c.P));
             write_static_job(job, cantilever_3DBEAM_job(3, 2.0, c.P, s));
-            const ProgramRun r = solvixcon(job, {"-a1", "-ns", flag});
+            const ProgramRun r = solvixcon(job, {"-a1", "-ns", "-b0", flag});
             EXPECT_EQ(r.status, 255);
             const std::string jobfile = read_file_text(job + ".trv");
             EXPECT_NE(jobfile.find(c.message), std::string::npos) << jobfile;
@@ -236,7 +237,7 @@ TEST_F(StaticRun, BitwiseSameForMemoryBudgetsAndPartitions)
 TEST_F(StaticRun, SingularModelStopsWithThePivotLine)
 {
     write_static_job(job, singular_truss_job());
-    const ProgramRun r = solvixcon(job, {"-a1", "-ns"});
+    const ProgramRun r = solvixcon(job, {"-a1", "-ns", "-b0"});   // equation 5 in the model's node order
     EXPECT_EQ(r.status, 255);
     const std::string line = "stiffness matrix not positive definite, freedom 5 value: 0.000000";
     EXPECT_NE(r.out.find("(freedom 2 of 3 at original node 2)"), std::string::npos) << r.out;
@@ -354,7 +355,10 @@ TEST_F(StaticRun, RerunsAfterAModelChangeStop)
             TempFolder f;
             const std::string j = f.path + "/job";
             write_static_job(j, change.before, change.version);
-            ASSERT_EQ(solvixcon(j, {"-a1", "-ns"}).status, 0);
+            // data version 2 stores no renumbering: its type 1 runs keep the node order
+            const std::vector<std::string> first = change.version == 2 ? std::vector<std::string>{"-a1", "-ns", "-b0"}
+                                                                       : std::vector<std::string>{"-a1", "-ns"};
+            ASSERT_EQ(solvixcon(j, first).status, 0);
             const auto results = result_files(j);
             ASSERT_GE(results.size(), 2u);
             StaticJob after = change.after;

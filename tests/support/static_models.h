@@ -3,13 +3,16 @@
 // cantilever and an L-shaped frame of 3DBEAM elements, a clamped plate of
 // 3DSH4 shells and a clamped block of 3DSOL8 solids.  Each builder returns
 // the model (TestModel) and its global variables; write_static_job writes
-// both, with the job file, through the job writer.
+// both, with the job file, through the job writer; renamed_nodes gives the
+// same job under other node numbers.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -238,6 +241,51 @@ inline StaticJob singular_truss_job()
     m.li = {LoadIndices{}, load_flags({0})};
     m.f[1] = {NodeValueRecord{}, node_values(2, {1.0})};
     return StaticJob{m, static_glv(m, 1, 3)};
+}
+
+// A random order of the numbers 1 .. n (entry 0 unused), fixed by seed.
+inline std::vector<std::int32_t> random_node_numbers(int n, unsigned seed)
+{
+    std::vector<std::int32_t> numbers(static_cast<std::size_t>(n) + 1, 0);
+    for (int k = 1; k <= n; ++k)
+        numbers[static_cast<std::size_t>(k)] = k;
+    std::mt19937 random(seed);
+    std::shuffle(numbers.begin() + 1, numbers.end(), random);
+    return numbers;
+}
+
+// The job with node k renamed new_number[k] (a permutation of 1 .. n):
+// coordinates, element nodes (the node entries of each group's layout and
+// the orientation node of 3DBEAM elements), supports and node loads.  A
+// stored renumbering is not carried over.
+inline StaticJob renamed_nodes(const StaticJob &j, const std::vector<std::int32_t> &new_number)
+{
+    StaticJob out = j;
+    TestModel &m = out.model;
+    auto rename = [&new_number](std::int32_t &node) {
+        if (node >= 1 && node < static_cast<std::int32_t>(new_number.size()))
+            node = new_number[static_cast<std::size_t>(node)];
+    };
+    for (int k = 1; k <= j.model.node_count(); ++k)
+        m.coords[static_cast<std::size_t>(new_number[static_cast<std::size_t>(k)])] =
+            j.model.coords[static_cast<std::size_t>(k)];
+    m.rem.clear();
+    for (ModelGroup &g : m.groups) {
+        const int nodes = g.layout / 1000, step = g.layout % 1000;
+        for (auto &e : g.elements) {
+            for (int k = 0; k < nodes; ++k)
+                rename(e[static_cast<std::size_t>(2 + step * k)]);
+            if (g.eltype == "3DBEAM")
+                rename(e[6]);
+        }
+    }
+    for (std::size_t i = 1; i < m.sup.size(); ++i)
+        rename(m.sup[i].node);
+    for (auto *loads : {&m.f, &m.presd, &m.contf})
+        for (auto &[lc, list] : *loads)
+            for (std::size_t i = 1; i < list.size(); ++i)
+                rename(list[i].node);
+    return out;
 }
 
 // The job folder <job> with its job file (data version 3 unless given),
