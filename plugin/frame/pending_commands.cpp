@@ -20,11 +20,6 @@ int not_available_yet(const wchar_t *handler)
 
 } // namespace
 
-// Job selection, job information, About.
-int TRAVODLLset_fejob() { return not_available_yet(L"TRAVODLLset_fejob"); }
-int TRAVODLLfejobinfo() { return not_available_yet(L"TRAVODLLfejobinfo"); }
-int TRAVODLLabout() { return not_available_yet(L"TRAVODLLabout"); }
-
 // Node tools, view axes and model display.
 int TRAVODLLnodenumon() { return not_available_yet(L"TRAVODLLnodenumon"); }
 int TRAVODLLnodenumoff() { return not_available_yet(L"TRAVODLLnodenumoff"); }

@@ -25,7 +25,8 @@
 #include <cstdint>
 #include <vector>
 
-using NodeTriple = std::array<double, 3>;
+// NodeTriple and ReadOrigCoorVector: shared with the plug-in.
+#include "common/model_files.h"
 
 // Result kinds of read_coort / read_deflt (the caller's analysis step).
 // 11, 21: input CR / refused; 31: linbresults COORT / DEFLT; 41, 51: input
@@ -84,7 +85,6 @@ void write_renumbered_nodes(const char *job, const std::vector<std::int32_t> &ta
 
 // -- version-3 readers and writers --
 
-std::vector<NodeTriple> ReadOrigCoorVector(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n);
 std::vector<double> ReadOrigCoors(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n);
 std::vector<double> ReadRenumCoors(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n,
                                    const std::vector<std::int32_t> &table);

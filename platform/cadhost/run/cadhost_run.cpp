@@ -2,11 +2,14 @@
 // library as the CAD host does and runs a script against it.
 //
 //   cadhost-run [--plugin FILE] [--app-path PATH] [--documents DIR]
+//               [--config DIR] [--user NAME] [--computer NAME]
 //               [--transcript FILE] [--dxf FILE] [--svg FILE] SCRIPT
 //
 // The plug-in defaults to libtravo.so beside this program, the application
 // path to the plug-in's own absolute path, the outputs to the script's path
 // with ".transcript", ".dxf" and ".svg" in place of its extension.  The
+// documents and configuration folders and the login and computer names
+// default to the user's own.  The
 // exit status is the run's (platform/cadhost/runner.h); 2 also for a bad
 // command line or a library that cannot be loaded.
 #include <cstdio>
@@ -23,6 +26,7 @@ namespace {
 void usage()
 {
     std::fprintf(stderr, "usage: cadhost-run [--plugin FILE] [--app-path PATH] [--documents DIR]\n"
+                         "                   [--config DIR] [--user NAME] [--computer NAME]\n"
                          "                   [--transcript FILE] [--dxf FILE] [--svg FILE] SCRIPT\n");
 }
 
@@ -77,6 +81,12 @@ int main(int argc, char **argv)
             options.app_path = value;
         else if (opt == "--documents")
             options.documents = value;
+        else if (opt == "--config")
+            options.config = value;
+        else if (opt == "--user")
+            options.user = value;
+        else if (opt == "--computer")
+            options.computer = value;
         else if (opt == "--transcript")
             options.transcript = value, transcript = true;
         else if (opt == "--dxf")
