@@ -333,3 +333,40 @@ TEST_F(InProcessRun, InMemoryJobMatchesTheFileJob)
 }
 
 } // namespace
+
+namespace {
+
+// The user shift on an in-memory job's store (memjob slot 186): the same
+// eigenvalues as the file job's.
+TEST_F(InProcessRun, InMemoryJobAboutAShift)
+{
+    const StaticJob j = chain_job(false, 3);
+    const std::string file_job = folder.path + "/filejob";
+    write_static_job(file_job, j);
+    write_text(input_path(file_job, "SHIFT"), "-1.0e6\n");
+    ASSERT_EQ(entry({"-j", file_job, "-a302", "-s1", "-nocon", "-nw"}), 0);
+    const std::vector<double> lambda = eigenvalues(file_job);
+    ASSERT_EQ(lambda.size(), 6u);
+
+    JobWriter w(job, 3);
+    w.key_path("results", "DEFPLOTD");
+    write_text(input_path(job, "SHIFT"), "-1.0e6\n");
+    std::vector<std::int64_t> block(kMemjobSlots, 0);
+    InlineModel im(j.model);
+    im.place(block.data());
+    block[0] = 3;
+    for (int k = 1; k <= 100; ++k)
+        block[static_cast<std::size_t>(k) + 1] = j.glv[k];
+    ASSERT_EQ(entry({"-j", job, "-ji", "-a302", "-s1", "-nocon", "-nw", "-log", log}, block.data()), 0)
+        << read_file_text(log);
+    ASSERT_EQ(block[memjob_slot::eigval_count], 6);
+    const double *values = memjob_pointer<double>(block.data(), memjob_slot::eigval);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(values[i + 1], lambda[i]) << i;
+    for (int s : {memjob_slot::skyline, memjob_slot::kcols, memjob_slot::supst, memjob_slot::freelist,
+                  memjob_slot::kdiag, memjob_slot::mass, memjob_slot::eigval, memjob_slot::vectors_table,
+                  memjob_slot::vectors_block, memjob_slot::start_vectors_table, memjob_slot::start_vectors_block})
+        private_free(memjob_pointer<void>(block.data(), s));
+}
+
+} // namespace
