@@ -46,6 +46,14 @@ std::string non_finite_coordinate(std::int64_t node, const std::string &where)
     return "non-finite coordinate of node " + std::to_string(node) + " in " + where;
 }
 
+// "non-finite value at node %d in file '%s'": a NaN or infinite displacement
+// (or other deformed-state value) of an earlier step, named by its input
+// node, would reach the element routines as it stands.
+std::string non_finite_value(std::int64_t node, const std::string &path)
+{
+    return "non-finite value at node " + std::to_string(node) + " in file '" + path + "'";
+}
+
 // Stops when a coordinate of the n blocks of width values (block k at
 // values[(k-1)*width]) read from the file is not finite.
 template <class Reader>
@@ -251,6 +259,9 @@ std::vector<double> read_deflt(const std::vector<std::int32_t> &table, std::int3
     std::vector<double> scratch(static_cast<std::size_t>(count > 0 ? count : 0) + 1, 0.0);
     handle_readpart0(handle, 0, count, scratch.data());
     guard.close();
+    const std::int64_t bad = first_non_finite(scratch.data(), count);
+    if (bad >= 0)
+        stop_with_error_named(non_finite_value(bad / v + 1, path).c_str(), "read_deflt");
     std::vector<double> out(flat_size(n, v), 0.0);
     place_by_table(scratch.data(), n, v, table, out, "read_deflt");
     return out;
@@ -266,6 +277,9 @@ std::vector<double> read_incr_deflt(std::int32_t n, std::int32_t v, std::int32_t
     file.require(n, 8LL * v);   // a node count beyond the file is a read error, not an allocation
     std::vector<double> out(flat_size(n, v), 0.0);   // from element 0, one spare at the end
     file.float64s(out.data(), static_cast<std::int64_t>(n) * v);
+    const std::int64_t bad = first_non_finite(out.data(), static_cast<std::int64_t>(n) * v);
+    if (bad >= 0)
+        file.fail_text(non_finite_value(bad / v + 1, file.path()));
     file.close();
     return out;
 }

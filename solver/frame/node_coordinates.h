@@ -18,7 +18,9 @@
 // version-3 headed file) from run_context.  A NaN or infinite coordinate
 // (also +inf: the marker of a node without coordinates is the finite 1e20)
 // stops the coordinate readers with "non-finite coordinate of node %d in
-// file '%s'" (or "... in inline job"), named after the reader.
+// file '%s'" (or "... in inline job"), named after the reader; one in a
+// deformed-state vector stops read_deflt and read_incr_deflt with
+// "non-finite value at node %d in file '%s'" (the input node number).
 #pragma once
 
 #include <array>

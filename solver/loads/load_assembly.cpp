@@ -25,6 +25,7 @@
 #include "solver/frame/vector_slots.h"
 #include "solver/frame/work_files.h"
 #include "solver/loads/element_load_assembly.h"
+#include "solver/loads/internal_loads.h"
 #include "solver/loads/node_loads.h"
 
 LoadModelState load_model_state;
@@ -180,9 +181,6 @@ int make_loads(const char *job, std::int32_t lc, std::int32_t vector_kind, std::
         indices = read_load_indices(job, count, run_context.data_version);
 
     const bool external = vector_kind == 1 || vector_kind == 3 || vector_kind == 4;
-    // internal forces: their element kernels are not part of this build
-    if (!external)
-        stop_with_error_named("internal load vectors not implemented,", "make_loads");
 
     LoadStateGuard state_guard;
     LoadModelState &s = load_model_state;
@@ -213,8 +211,18 @@ int make_loads(const char *job, std::int32_t lc, std::int32_t vector_kind, std::
         s.base_stresses = ReadBaseStr(job, run_context.data_version, lc, 31, glv[52]);
     }
 
-    // -- 7. external loads --
+    // -- 8. internal forces, big-endian whatever the solver --
     std::vector<double> vector;
+    if (!external) {
+        for (std::int32_t slot = 1; slot <= count; ++slot) {
+            vector.assign(static_cast<std::size_t>(neq) + 1, 0.0);
+            assemble_internal_loads(vector.data(), job, lc, nodes);
+            write_load_slot(file.fd, slot, neq, vector.data());
+        }
+        return 0;
+    }
+
+    // -- 7. external loads --
     {
         std::int32_t from = mode == 1 ? 1 : lc, to = mode == 1 ? count : lc;
         if (vector_kind == 4)

@@ -13,6 +13,8 @@
 // at a time.  Node forces, prescribed displacements and contact forces act
 // on nodes (node_loads.h); centrifugal loads, self weight and rotational
 // acceleration are assembled element by element (element_load_assembly.h).
+// The internal forces of a nonlinear load case (vector kind 2) replace the
+// load kinds: assemble_internal_loads (internal_loads.h) alone fills them.
 // Pressure, line loads, temperatures and imposed length changes are not
 // part of this build yet: a load case that names one stops the run with a
 // message naming the kind.

@@ -154,7 +154,6 @@ TEST_F(NodeLoads, StopsOfMakeLoads)
               "unexpected error, loadcase number too high, 'make_loads'");
     EXPECT_EQ(STOP_MESSAGE(make_loads(j, 1, 1, 2, 3)),
               "unexpected error, wrong 'LoadFlag2ndOrder', 'make_loads'");
-    EXPECT_EQ(STOP_MESSAGE(make_loads(j, 1, 2, 3, 0)), "internal load vectors not implemented, 'make_loads'");
 
     // a load case whose prescription count differs from GLV[28]
     m.presd[2].resize(2);
