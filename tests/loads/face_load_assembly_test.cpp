@@ -27,14 +27,14 @@ const BeamSection kSection{kE, kNu, 4e-3, 8e-6, 5e-6, 1e-5, 0.8, 0.8};
 
 // The spatial job: a unit cube of 3DSOL8 (nodes 1-8, 1-4 on top), 3DBEAMs
 // 8-9 and 9-2 (orientation node 10), a 3DTRUSS 4-9; node 11 lies outside
-// every element, node 12 has no coordinates.  Load case 1 pressures, 2 line
+// every element, node 12 has no coordinates (y of 1e19).  Load case 1 pressures, 2 line
 // loads, 3 temperatures, 4 imposed length changes.
 TestModel space_job()
 {
     TestModel m;
     m.dim = 3;
     m.coords = {NodeTriple{}, {1, 1, 1}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0},
-                {1, 0, 0},    {3, 0, 0}, {3, 0, 5}, {5, 5, 5}, {1e20, 1e20, 1e20}};
+                {1, 0, 0},    {3, 0, 0}, {3, 0, 5}, {5, 5, 5}, {0, 1e19, 0}};
     m.idx1 = {KeywordEntry{}, frame_keyword("3DSOL8", "M1", 0)};
     m.mp = {kE, kNu, 0.0, kAlpha, 0.0, 0.0};
     m.idx2 = {KeywordEntry{}, frame_keyword("3DBEAM", "G1", 0), frame_keyword("3DTRUSS", "G2", 6)};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "solver/elements/element_types.h"
+#include "solver/elements/hexa_solids.h"
 #include "solver/loads/temperature_loads.h"
 #include "support/solver_scope.h"
 
@@ -207,8 +208,8 @@ TEST_F(Temperature, AxisymmetricRuleOnTheAxis)
 }
 
 // A cube gives th_3DSOL8 = th_3DSOL8T (its mode loads vanish); a sheared
-// hexahedron keeps th_3DSOL8 at a distortion angle of 59.99 and takes
-// th_3DSOL8T at 60.01, and with "-nd" it never does.
+// hexahedron keeps th_3DSOL8 at a distortion angle of 60 and takes
+// th_3DSOL8T at 61, and with "-nd" it never does.
 TEST_F(Temperature, DistortionRuleOfThe3DSOL8)
 {
     const std::vector<double> T = {10, 20, 30, 40, 15, 25, 35, 45};
@@ -221,9 +222,14 @@ TEST_F(Temperature, DistortionRuleOfThe3DSOL8)
     for (int i = 1; i <= 24; ++i)
         differ = std::max(differ, std::fabs(mixed8[static_cast<std::size_t>(i)] - mixed8T[static_cast<std::size_t>(i)]));
     EXPECT_GT(differ, 1.0);   // the modes take part for a varying temperature
-    for (double phi : {59.99, 60.01}) {
+    for (double phi : {60.0, 61.0}) {
         SCOPED_TRACE(phi);
         const std::vector<std::array<double, 3>> p = hexa(1, 1, 1, phi);
+        std::vector<double> xyz(1, 0.0);
+        for (const auto &q : p)
+            xyz.insert(xyz.end(), q.begin(), q.end());
+        const std::int32_t nodes[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+        ASSERT_EQ(hexa_distortion_angle(nodes, 0, xyz.data()), phi);
         const std::vector<double> as8T = element("3DSOL8T", p, T);
         solver_options.distortion_rule = 0;
         const std::vector<double> modes = element("3DSOL8", p, T);
