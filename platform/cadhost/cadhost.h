@@ -169,6 +169,6 @@ CommandToken cmd_point3(double x, double y, double z);
 CommandToken cmd_real(double value);
 CommandToken cmd_int(int value);
 CommandToken cmd_pause();
-// Runs the tokens as typed at the command line; RTNORM, or RTERROR when a
-// command fails or is refused.
+// Runs the tokens as typed at the command line; RTNORM, RTERROR when a
+// command fails or is refused, RTCAN when a pause is answered with ESC.
 int host_command(const std::vector<CommandToken> &tokens);
