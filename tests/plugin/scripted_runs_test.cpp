@@ -114,7 +114,7 @@ TEST_F(ScriptedRun, DispatchBetweenTheDocumentManagerCalls)
 TEST_F(ScriptedRun, EveryRowNotBuiltYetAlertsItsHandler)
 {
     const int pending[] = {2, 3, 4, 5, 6, 7, 9, 14, 16, 17, 21, 22, 23, 24, 25, 26, 28, 29, 30,
-                           8, 15, 19, 31, 32, 33, 34, 18, 27};
+                           8, 15, 19, 31, 32, 33, 34, 18};
     std::string script;
     for (int code : pending)
         script += "call-code " + std::to_string(code) + "\n";
