@@ -71,6 +71,21 @@ int host_get_sym(const wchar_t *name, DataItem &value);
 // returns RTCAN.
 int host_get_string(int allow_blanks, const wchar_t *prompt, std::wstring &text);
 
+// Arms the next point prompt: flags kNoEmptyInput bars an empty answer,
+// keywords is a blank-separated list of the words it takes besides a point
+// (nullptr or "" for none).  The next prompt of any kind disarms it.  RTNORM.
+constexpr int kNoEmptyInput = 1;
+int host_initget(int flags, const wchar_t *keywords);
+// A point picked at prompt, with a rubber band from base when one is given.
+// RTNORM with the point (z = 0 when the answer gives none), RTNONE for
+// Enter, RTCAN for ESC, RTKWORD for an armed keyword (host_get_input hands
+// it out).  A word that is not armed, or Enter where empty input is barred,
+// is refused and the prompt repeats.
+int host_get_point(const HostPoint *base, const wchar_t *prompt, HostPoint &point);
+// The keyword of the last prompt, as armed: RTNORM, or RTERROR when that
+// prompt answered no keyword.
+int host_get_input(std::wstring &keyword);
+
 // -- windows --
 struct HostRect {
     int left = 0;
@@ -129,6 +144,12 @@ int host_tbl_search(const wchar_t *table, const wchar_t *name, DataList &entry);
 // may be nullptr.  RTNORM with a new set, RTERROR when nothing is selected.
 int host_ssget(const wchar_t *mode, const std::vector<HostPoint> &points, const DataList *filter,
                SelectionName &set);
+// The user's own selection: picks add to the set at add_prompt and remove
+// from it at remove_prompt until Enter, in the order picked, each through
+// filter (may be nullptr).  RTNORM with a new set (the previous set from
+// now on), RTERROR when it ends empty, RTCAN for ESC.
+int host_ssget_interactive(const wchar_t *add_prompt, const wchar_t *remove_prompt, const DataList *filter,
+                           SelectionName &set);
 int host_sslength(SelectionName set, long &length);
 int host_ssname(SelectionName set, long index, EntityName &entity);
 int host_ssfree(SelectionName set);
@@ -148,6 +169,6 @@ CommandToken cmd_point3(double x, double y, double z);
 CommandToken cmd_real(double value);
 CommandToken cmd_int(int value);
 CommandToken cmd_pause();
-// Runs the tokens as typed at the command line; RTNORM, or RTERROR when a
-// command fails or is refused.
+// Runs the tokens as typed at the command line; RTNORM, RTERROR when a
+// command fails or is refused, RTCAN when a pause is answered with ESC.
 int host_command(const std::vector<CommandToken> &tokens);

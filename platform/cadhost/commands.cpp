@@ -10,13 +10,20 @@
 //     names are one layer, an empty text naming the current one;
 //   "_REDRAW";
 //   "_ZOOM" "_WINDOW" p1 p2: VIEWCTR the window's centre, VIEWSIZE
-//     max(h, w·SCREENSIZE.y/SCREENSIZE.x).
+//     max(h, w·SCREENSIZE.y/SCREENSIZE.x);
+//   "_STRETCH" "_C" p1 p2 "" base second: second a point or a pause, which
+//     the script answers with a point (ESC cancels the command).  What
+//     crosses the window becomes the previous set; of it, every INSERT whose
+//     insertion point lies in the window moves with its ATTRIBs by second -
+//     base, and so does every LINE end in the window.
 // A command that cannot do what it is asked (a missing layer, a window
 // without area) fails with RTERROR.  Any other command or token sequence is
 // refused: the run ends as a wrong item.
 #include <cmath>
 
+#include "platform/cadhost/geometry.h"
 #include "platform/cadhost/host_state.h"
+#include "platform/cadhost/runner.h"
 
 namespace {
 
@@ -235,6 +242,97 @@ void run_zoom(Reader &r, bool &failed)
     record("variable", "VIEWSIZE " + number_text(v[L"VIEWSIZE"].real));
 }
 
+// Moves a point group of the entity's data by delta when it is there.
+void shift_point(DataList &data, int code, const HostPoint &delta)
+{
+    if (DataItem *d = find_data(data, code)) {
+        d->point.x += delta.x;
+        d->point.y += delta.y;
+        d->point.z += delta.z;
+    }
+}
+
+void record_change(const HostEntity &e)
+{
+    DataList shown(e.data.begin() + 1, e.data.end());
+    record("entity", "stretch " + std::to_string(e.id) + " " + narrow(e.type) + " " + data_list_text(shown));
+}
+
+// Returns RTCAN when the pause is answered with ESC, else RTNORM (failed
+// set for a refusal).
+int run_stretch(Reader &r)
+{
+    std::wstring option, end;
+    if (!r.text(option, "_C"))
+        return RTNORM;
+    if (upper_name(option) != L"_C") {
+        r.refuse("_STRETCH takes a crossing window \"_C\", not \"" + narrow(option) + "\"");
+        return RTNORM;
+    }
+    HostPoint p, q, base, second;
+    if (!r.point(p) || !r.point(q) || !r.text(end, "an empty text ending the selection"))
+        return RTNORM;
+    if (!end.empty()) {
+        r.refuse("_STRETCH selects one crossing window only");
+        return RTNORM;
+    }
+    if (!r.point(base))
+        return RTNORM;
+    if (!r.at_end() && r.tokens[r.i].kind == CommandToken::Pause) {
+        ++r.i;
+        ScriptAnswer a;
+        if (!take_answer(L"Specify second point:", a))
+            return RTCAN;
+        if (a.kind == "esc")
+            return RTCAN;
+        bool has_z = false;
+        if (a.kind != "point" || !parse_script_point(narrow(a.words[0]), second, has_z)) {
+            wrong_answer(a, "the second point of _STRETCH");
+            return RTCAN;
+        }
+    } else if (!r.point(second)) {
+        return RTNORM;
+    }
+    // -- the crossing set, then the move --
+    const Box box = box_of(p, q);
+    const HostPoint delta{second.x - base.x, second.y - base.y, second.z - base.z};
+    HostState &s = host_state();
+    std::vector<EntityName> crossing;
+    for (const HostEntity &e : s.drawing.entities)
+        if (!e.deleted && e.owner == 0 && shape_touches_box(entity_shape(e), box))
+            crossing.push_back(e.id);
+    s.drawing.previous = crossing;
+    record("selection", "_STRETCH crossing: " + std::to_string(crossing.size()));
+    for (EntityName id : crossing) {
+        HostEntity &e = *live_entity(id);
+        if (e.type == L"INSERT") {
+            const DataItem *at = find_data(e.data, 10);
+            if (!at || !point_inside_box(at->point, box))
+                continue;
+            shift_point(e.data, 10, delta);
+            record_change(e);
+            for (HostEntity &part : s.drawing.entities)
+                if (part.owner == id && !part.deleted && part.type == L"ATTRIB") {
+                    shift_point(part.data, 10, delta);
+                    shift_point(part.data, 11, delta);
+                    record_change(part);
+                }
+        } else if (e.type == L"LINE") {
+            bool moved = false;
+            for (int code : {10, 11}) {
+                const DataItem *end_point = find_data(e.data, code);
+                if (end_point && point_inside_box(end_point->point, box)) {
+                    shift_point(e.data, code, delta);
+                    moved = true;
+                }
+            }
+            if (moved)
+                record_change(e);
+        }
+    }
+    return RTNORM;
+}
+
 } // namespace
 
 CommandToken cmd_text(const std::wstring &text)
@@ -303,7 +401,12 @@ int host_command(const std::vector<CommandToken> &tokens)
             record("command", "redraw");
         else if (n == L"_ZOOM")
             run_zoom(r, failed);
-        else
+        else if (n == L"_STRETCH") {
+            if (run_stretch(r) == RTCAN) {
+                record("command", "cancelled");
+                return RTCAN;
+            }
+        } else
             r.refuse("unknown command \"" + narrow(name) + "\"");
     }
     if (r.refused) {

@@ -50,6 +50,12 @@ struct HostState {
     std::map<std::wstring, DataItem> symbols;   // upper-case names
     int double_click_time = 500;
 
+    // The arming of the next point prompt, and the keyword of the last prompt.
+    int initget_flags = 0;
+    std::vector<std::wstring> keywords;
+    std::wstring last_keyword;
+    bool has_keyword = false;
+
     std::deque<ScriptAnswer> answers;
     int run_end = 0;
     std::string run_end_reason;
@@ -86,4 +92,9 @@ void reset_variables(Drawing &drawing);
 // Ends the run from inside an invocation (and calls the runner's hook).
 void end_run_in_invocation(int status, const std::string &reason);
 bool take_answer(const std::wstring &prompt, ScriptAnswer &answer);
+// The kind of the next answer of the invocation ("" when none is left).
+std::string next_answer_kind();
+// Ends the arming of the last point prompt and forgets its keyword (every
+// prompt does this first).
+void disarm_prompt();
 void wrong_answer(const ScriptAnswer &answer, const char *what);

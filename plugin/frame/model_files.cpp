@@ -134,7 +134,8 @@ int WriteOneCoor(const std::string &job, std::int32_t data_version, std::int32_t
         return failed(6);
 
     // -- 1: created anew for an empty job or a missing file --
-    h.fd = open_for_writing(path, old_count == 0 || get_path_type(path) == -1);
+    const bool anew = old_count == 0 || get_path_type(path) == -1;
+    h.fd = open_for_writing(path, anew);
     if (h.fd == kNoHandle)
         return -1;
     // -- 2: header, values per node, node count --
@@ -149,19 +150,26 @@ int WriteOneCoor(const std::string &job, std::int32_t data_version, std::int32_t
     f.int32(std::max(old_count, k));
     if (const int r = put(h.fd, f); r != 1)
         return failed(r == 0 ? 3 : 4);
-    // -- 3: node k after a gap of undefined nodes, or in its place --
+    // -- 3: node k after a gap of undefined nodes, or in its place; a file
+    // made anew holds no old records, so that every other node up to the
+    // stored count is written undefined --
     const std::int64_t record = 8LL * d;
-    const std::int64_t n = old_count;
+    const std::int64_t n = anew ? 0 : old_count;
+    auto undefined = [&](std::int64_t count) {
+        for (std::int64_t left = count; left > 0; --left) {
+            for (int c = 0; c < d; ++c)
+                f.float64(kNoCoordinate);
+            if (f.full() || left == 1)
+                if (const int r = put(h.fd, f); r != 1)
+                    return r == 0 ? 7 : 8;
+        }
+        return 0;
+    };
     if (k > n + 1) {
         if (handle_seek(h.fd, kCoordinatesAt + n * record, SEEK_SET) < 0)
             return failed(6);
-        for (std::int64_t gap = k - n - 1; gap > 0; --gap) {
-            for (int c = 0; c < d; ++c)
-                f.float64(kNoCoordinate);
-            if (f.full() || gap == 1)
-                if (const int r = put(h.fd, f); r != 1)
-                    return failed(r == 0 ? 7 : 8);
-        }
+        if (const int step = undefined(k - n - 1); step != 0)
+            return failed(step);
     } else if (handle_seek(h.fd, kCoordinatesAt + (k - 1) * record, SEEK_SET) < 0) {
         return failed(5);
     }
@@ -169,6 +177,9 @@ int WriteOneCoor(const std::string &job, std::int32_t data_version, std::int32_t
         f.float64(point[static_cast<std::size_t>(c)]);
     if (const int r = put(h.fd, f); r != 1)
         return failed(r == 0 ? 9 : 10);
+    if (anew && old_count > k)
+        if (const int step = undefined(old_count - k); step != 0)
+            return failed(step);
     h.close();
     return 0;
 }

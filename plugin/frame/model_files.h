@@ -31,7 +31,8 @@
 
 // Writes node k (the first d values of point) into CR, created anew when
 // old_count is 0 or the file is missing; nodes between old_count and k get
-// 1e20 in every value and the stored count becomes max(old_count, k).
+// 1e20 in every value and the stored count becomes max(old_count, k).  A
+// file made anew has no old records: all its nodes but k get 1e20.
 // Failures "Error %d writing file '%s'" with the step: 1/2 values per node
 // written short/failed, 3/4 the node count, 5 the seek to node k (also a
 // node number below 1, refused before anything moves), 6 the seek to the

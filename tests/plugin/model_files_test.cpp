@@ -175,6 +175,9 @@ TEST_F(ModelFiles, BytesOfEveryWriteAndRead)
              return p == NodeTriple{U, U, U} ? r : -99;
          },
          2, "CR", cr(3, {p1, p2, {U, U, U}, {U, U, U}, p5}), {}},
+        {"node 3 into a missing CR with GLV[1] = 5: every other node undefined, count 5", nullptr,
+         [](ModelFiles &f) { return WriteOneCoor(f.job, 3, 3, 5, 3, {7.5, 8.0, 9.25}); }, 0, "CR",
+         cr(3, {{U, U, U}, {U, U, U}, p5, {U, U, U}, {U, U, U}}), {}},
         {"node 1 with GLV[1] = 0 creates CR anew over an old file",
          [&](ModelFiles &f) { f.put("CR", cr(3, {p1, p2, p1, p2})); },
          [](ModelFiles &f) { return WriteOneCoor(f.job, 3, 3, 0, 1, {-1.0, -2.0, -3.0}); }, 0, "CR", cr(3, {p9}), {}},

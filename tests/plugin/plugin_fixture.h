@@ -23,6 +23,12 @@
 #include "platform/message_sink.h"
 #include "platform/utf8_text.h"
 
+// Thrown when a prompt finds no answer (or a wrong one) inside a test, so
+// that a command that asks again after ESC ends instead of looping.
+struct RunEnded {
+    int status;
+};
+
 class PluginHost : public ::testing::Test {
 protected:
     std::string tmp;    // the tree, without trailing "/"
@@ -51,10 +57,12 @@ protected:
         environment.config_folder = cfg;
         environment.user_name = "tester";
         environment.computer_name = "testhost";
+        cadhost_set_run_end_hook([](int status) { throw RunEnded{status}; });
     }
 
     void TearDown() override
     {
+        cadhost_set_run_end_hook(nullptr);
         set_error_routine(nullptr);
         set_message_box_routine(nullptr);
         host_environment() = HostEnvironment{};
@@ -118,10 +126,21 @@ protected:
     }
 
     // Message 5 for code; the handler's status.
+    // A prompt without its answer fails the test and gives -1.
     int call(int code)
     {
+        if (cadhost_run_end() != 0) {
+            ADD_FAILURE() << "the run has ended: " << cadhost_run_end_reason();
+            return -1;
+        }
         cadhost_begin_invocation(code);
-        plugin_entry(5, cadhost_application());
+        try {
+            plugin_entry(5, cadhost_application());
+        } catch (const RunEnded &) {
+            cadhost_end_invocation();
+            ADD_FAILURE() << "the call ended the run: " << cadhost_run_end_reason();
+            return -1;
+        }
         cadhost_end_invocation();
         return plugin_last_status();
     }
