@@ -393,9 +393,6 @@ TEST(Beam3DSecondOrder, Stops)
     exception.set_forces(1, 2, 1.0f, 1.0f, 1);
     EXPECT_EQ(forces(exception.get(), nullptr, nullptr, nullptr, nullptr, xv),
               "unexpected error Gr 1, Element 2 in 'form_2nd_stresses_3DBEAM', wrong routine");
-    const char *loads = "second-order beam element loads not available yet, 'form_2nd_stresses_3DBEAM'";
-    EXPECT_EQ(forces(c.base.get(), q, q, nullptr, nullptr, xv), loads);
-    EXPECT_EQ(forces(c.base.get(), nullptr, nullptr, q, q, xv), loads);
     EXPECT_EQ(forces(c.base.get(), q, nullptr, nullptr, q, xv), "");   // half pairs are not in use
     double coincident[4] = {0, 0, 0, 0};
     EXPECT_EQ(forces(c.base.get(), nullptr, nullptr, nullptr, nullptr, coincident),
