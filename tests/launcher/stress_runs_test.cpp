@@ -23,6 +23,7 @@
 #include "support/job_writer.h"
 #include "support/solver_scope.h"
 #include "support/static_models.h"
+#include "support/accuracy_models.h"
 #include "support/stress_results.h"
 
 namespace {
@@ -99,7 +100,8 @@ struct StressRun : ::testing::Test {
 } // namespace
 
 // A 3DBEAM cantilever with the tip force P: in every element Qy = P, Mz =
-// P (L - x) at its ends (hogging positive), N, Qz, Mt, My 0.
+// P (L - x) at its ends (Mz = E I v'', positive where the beam curves
+// towards +y), N, Qz, Mt, My 0.
 TEST_F(StressRun, Cantilever3DBEAM)
 {
     const double L = 2.0, P = 1000.0;
@@ -181,7 +183,7 @@ TEST_F(StressRun, PlaneTruss)
 // A span clamped at both ends (in 1 and in 4 elements) under a uniform line
 // load q, and a propped cantilever (its right end released): Q, M at the
 // ends and at mid-span, with M(x) = q L^2 / 12 - q x (L - x) / 2 and M(x) =
-// q L^2 / 8 - 5 q L x / 8 + q x^2 / 2 (hogging positive).
+// q L^2 / 8 - 5 q L x / 8 + q x^2 / 2 (M = E I v'').
 TEST_F(StressRun, ClampedAndProppedSpansUnderLineLoads)
 {
     const double L = 6.0, q = 5.0;
@@ -461,4 +463,22 @@ TEST_F(StressRun, RecoveryAloneFromADisplacementFile)
     expect_float(f.value(1, 1, 2), P, P, "root shear");
     expect_float(f.value(1, 2, 3), P * L / 2, P * L, "mid moment");
     expect_float(f.value(1, 2, 6), 0.0, P * L, "tip moment");
+}
+
+// The accuracy table's rows of 16 x 16 elements (docs/accuracy.md): NAFEMS
+// LE1 syy at D within 0.5 % of 92.7 for 2DPS8 and within 2 % for 2DPS4, as
+// the table records them.
+TEST(AccuracyRuns, SixteenBySixteenRows)
+{
+    TempFolder folder;
+    for (bool quadratic : {false, true}) {
+        const accuracy::Row r = accuracy::le1(16, quadratic);
+        const std::string job = folder.path + "/" + accuracy::row_job_name(r);
+        write_static_job(job, r.job);
+        const ProgramRun run = solvixcon(job, {"-a1", "-nocon"});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const double v = accuracy::row_value(r, job);
+        EXPECT_NEAR(v, r.target, (quadratic ? 0.005 : 0.02) * r.target) << r.type;
+        EXPECT_NEAR(v, quadratic ? 92.71 : 93.84, 0.005) << r.type;   // the recorded row
+    }
 }

@@ -56,8 +56,8 @@ TEST(LineElementForces, ClampedBeamUnderUniformLoad)
 }
 
 // A cantilever deflected by its tip force P (Euler-Bernoulli): N 0, Q = P
-// all along, Mz = P L at the root (the hogging moment counts positive), 0
-// at the tip.
+// all along, Mz = P L at the root (Mz = E I v'': positive where the beam
+// curves towards +y), 0 at the tip.
 TEST(LineElementForces, CantileverFromItsDeflection)
 {
     SolverScope scope;
