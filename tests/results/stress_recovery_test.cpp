@@ -326,8 +326,9 @@ TEST_F(Recovery, Stops)
         rewrite(m);
         std::filesystem::remove(stress_path(job, 1));
         EXPECT_EQ(STOP_MESSAGE(make_stresses(job.c_str(), 0, 0, 0, 1, 0)), c.message);
-        if (std::strstr(c.message, "not available yet"))
+        if (std::strstr(c.message, "not available yet")) {
             EXPECT_FALSE(std::filesystem::exists(stress_path(job, 1)));
+        }
     }
     // recovered as they are: a plane-strain group without a section, springs
     // without a material, a beam line load without its beam (printed)
@@ -446,7 +447,17 @@ TEST(InMemoryStresses, SlotTableMatchesTheFileJob)
     block[0] = 3;
     for (int k = 1; k <= 100; ++k)
         block[static_cast<std::size_t>(k) + 1] = glv[k];
+    // the caller's arrays of a run but the stress table
+    auto release_work_slots = [&block] {
+        for (int s : {memjob_slot::skyline, memjob_slot::kcols, memjob_slot::supst, memjob_slot::freelist,
+                      memjob_slot::kdiag, memjob_slot::loads_table, memjob_slot::loads_block,
+                      memjob_slot::displs_table, memjob_slot::displs_block, memjob_slot::rem}) {
+            private_free(memjob_pointer<void>(block.data(), s));
+            block[static_cast<std::size_t>(s)] = 0;
+        }
+    };
     for (int run = 1; run <= 2; ++run) {
+        release_work_slots();
         ASSERT_EQ(entry({"-j", job, "-ji", "-a1", "-s1", "-b0", "-nocon", "-nw", "-log", log}, block.data()), 0)
             << read_file_text(log);
         ASSERT_EQ(block[memjob_slot::stress_groups], 3);
@@ -465,10 +476,7 @@ TEST(InMemoryStresses, SlotTableMatchesTheFileJob)
     for (int g = 1; g <= 3; ++g)
         private_free(table[g]);
     private_free(table);
-    for (int s : {memjob_slot::skyline, memjob_slot::kcols, memjob_slot::supst, memjob_slot::freelist,
-                  memjob_slot::kdiag, memjob_slot::loads_table, memjob_slot::loads_block, memjob_slot::displs_table,
-                  memjob_slot::displs_block, memjob_slot::rem})
-        private_free(memjob_pointer<void>(block.data(), s));
+    release_work_slots();
     set_error_routine(nullptr);
     set_job_file_error_marker(nullptr);
 }
