@@ -11,6 +11,7 @@
 #include "platform/cadhost/data_list.h"
 
 constexpr unsigned kMbOk = 0x0;
+constexpr unsigned kMbIconError = 0x10;
 constexpr unsigned kMbIconWarning = 0x30;
 constexpr unsigned kMbIconInformation = 0x40;
 constexpr unsigned kMbTaskModal = 0x2000;

@@ -27,6 +27,5 @@ int TRAVODLLdigi_elem_quick_cont() { return not_available_yet(L"TRAVODLLdigi_ele
 int TRAVODLLgen4_new() { return not_available_yet(L"TRAVODLLgen4_new"); }
 int TRAVODLLgen4_cont() { return not_available_yet(L"TRAVODLLgen4_cont"); }
 
-// Mesh smoothing and the cross-section tool.
+// Mesh smoothing.
 int TRAVODLLelemopt() { return not_available_yet(L"TRAVODLLelemopt"); }
-int TRAVODLLsecto() { return not_available_yet(L"TRAVODLLsecto"); }

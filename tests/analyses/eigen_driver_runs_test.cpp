@@ -365,9 +365,11 @@ TEST_F(InProcessRun, InMemoryJobAboutAShift)
     const double *values = memjob_pointer<double>(block.data(), memjob_slot::eigval);
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_EQ(values[i + 1], lambda[i]) << i;
+    // this run renumbers its nodes: the table of slot 159 is the caller's too
     for (int s : {memjob_slot::skyline, memjob_slot::kcols, memjob_slot::supst, memjob_slot::freelist,
                   memjob_slot::kdiag, memjob_slot::mass, memjob_slot::eigval, memjob_slot::vectors_table,
-                  memjob_slot::vectors_block, memjob_slot::start_vectors_table, memjob_slot::start_vectors_block})
+                  memjob_slot::vectors_block, memjob_slot::start_vectors_table, memjob_slot::start_vectors_block,
+                  memjob_slot::rem})
         private_free(memjob_pointer<void>(block.data(), s));
 }
 
