@@ -96,6 +96,9 @@ struct HostRect {
 WindowHandle host_main_window();
 // The client rectangle of a window; false for an unknown window.
 bool host_client_rect(WindowHandle window, HostRect &rect);
+// The rectangle of the main window on the screen, (0, 0)-(1024, 768); false
+// for another window.
+bool host_window_rect(WindowHandle window, HostRect &rect);
 // The height of a horizontal scroll bar's arrow, the system's standard bar
 // height (17 pixels).
 int host_scroll_bar_height();

@@ -6,7 +6,7 @@
 // breaks, tabs and backslashes of the text escaped (\n, \r, \t, \\).  Kinds:
 // message, returned, status, step, app, register, docmgr, result, fail,
 // print, alert, prompt, answer, command, variable, layer, entity, selection,
-// progress, box, dialog, note, error, exit (docs/platform.md).
+// progress, box, dialog, canvas, note, error, exit (docs/platform.md).
 #pragma once
 
 #include <map>

@@ -13,6 +13,7 @@ struct HostEnvironment {
     std::string config_folder;      // "" = $XDG_CONFIG_HOME/travo, else $HOME/.config/travo
     std::string user_name;          // login name; "" = the process's own
     std::string computer_name;      // "" = the host name of the system
+    std::string canvas_svg_folder;  // "" = no SVG of the dialogs' canvases
 };
 
 HostEnvironment &host_environment();

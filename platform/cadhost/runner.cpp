@@ -459,6 +459,7 @@ int cadhost_run(const RunOptions &options, const PluginEntryPoints &plugin)
     environment.config_folder = options.config;
     environment.user_name = options.user;
     environment.computer_name = options.computer;
+    environment.canvas_svg_folder = options.canvas_svg;
     hook_options = options.exit_inside_calls ? &options : nullptr;
     cadhost_set_run_end_hook(options.exit_inside_calls ? exit_inside_call : nullptr);
 

@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "platform/cadhost/desktop_answers.h"
+#include "platform/desktop/dialog_items.h"
 #include "platform/utf8_text.h"
 
 namespace {
@@ -22,6 +24,9 @@ struct ListBox {
 struct OpenDialog {
     const DialogTemplate *dialog_template = nullptr;
     std::map<int, ListBox> lists;   // by control id
+    std::set<int> checked;          // radio buttons
+    HostRect rect;                  // pixels
+    long objects_at_open = 0;       // live drawing objects when it opened
     int focus = -1;
     bool ended = false;
     std::intptr_t result = -1;
@@ -63,12 +68,40 @@ const DialogControl *first_list_box(const DialogTemplate &t)
     return nullptr;
 }
 
+bool is_button(const DialogControl &c)
+{
+    return c.kind == ControlKind::push_button || c.kind == ControlKind::default_push_button ||
+           c.kind == ControlKind::radio_button;
+}
+
+// A push or radio button of id.
 const DialogControl *button(const DialogTemplate &t, int id)
 {
     for (const DialogControl &c : t.controls)
-        if (c.id == id && (c.kind == ControlKind::push_button || c.kind == ControlKind::default_push_button))
+        if (c.id == id && is_button(c))
             return &c;
     return nullptr;
+}
+
+const DialogControl *control(const DialogTemplate &t, int id)
+{
+    for (const DialogControl &c : t.controls)
+        if (c.id == id && id >= 0)
+            return &c;
+    return nullptr;
+}
+
+bool has_radio_buttons(const DialogTemplate &t)
+{
+    for (const DialogControl &c : t.controls)
+        if (c.kind == ControlKind::radio_button)
+            return true;
+    return false;
+}
+
+std::string rect_text(int x, int y, int w, int h)
+{
+    return std::to_string(x) + "," + std::to_string(y) + " size " + std::to_string(w) + "x" + std::to_string(h);
 }
 
 bool whole_number(const std::string &s, long &n)
@@ -88,6 +121,12 @@ void record_state(const std::string &name, const OpenDialog &d)
         for (const std::string &l : list.lines)
             line += " \"" + l + "\"";
         cadhost_record("dialog", line);
+    }
+    if (has_radio_buttons(*d.dialog_template)) {
+        std::string line = name + " checked";
+        for (int id : d.checked)
+            line += " " + std::to_string(id);
+        cadhost_record("dialog", d.checked.empty() ? line + " none" : line);
     }
     if (d.focus >= 0)
         cadhost_record("dialog", name + " focus " + std::to_string(d.focus));
@@ -115,16 +154,30 @@ std::intptr_t desktop_dialog_box(ModuleHandle, const DialogTemplate &t, WindowHa
         if (c.kind == ControlKind::list_box)
             opened.lists[c.id];
     const int w = t.width * kPixelsPerUnit, h = t.height * kPixelsPerUnit;
+    opened.rect = {(kMainWidth - w) / 2, (kMainHeight - h) / 2, (kMainWidth - w) / 2 + w, (kMainHeight - h) / 2 + h};
+    opened.objects_at_open = canvas_live_objects();
     cadhost_record("dialog", t.name + " \"" + t.caption + "\" owner " + std::to_string(owner) + " at " +
-                                 std::to_string((kMainWidth - w) / 2) + "," + std::to_string((kMainHeight - h) / 2) +
-                                 " size " + std::to_string(w) + "x" + std::to_string(h));
+                                 rect_text(opened.rect.left, opened.rect.top, w, h));
     const std::string shown = t.name + " " + t.caption;
     auto finish = [&](std::intptr_t r) {
+        const long left = canvas_live_objects() - find(handle)->objects_at_open;
+        if (left > 0)
+            cadhost_record("note", t.name + " left " + std::to_string(left) + " drawing objects undeleted");
+        canvas_dialog_closed(handle);
         open_dialogs().erase(handle);
         return r;
     };
 
-    procedure(handle, kDialogInit, 0, parameter);
+    if (procedure(handle, kDialogInit, 0, parameter) != 0) {
+        // The first control that takes the focus gets it.
+        for (const DialogControl &c : t.controls)
+            if (is_button(c) || c.kind == ControlKind::list_box) {
+                find(handle)->focus = c.id;
+                break;
+            }
+    }
+    if (!find(handle)->ended)
+        procedure(handle, kDialogPaint, 0, 0);
     while (!find(handle)->ended) {
         record_state(t.name, *find(handle));
         ScriptAnswer a;
@@ -179,8 +232,10 @@ std::intptr_t desktop_dialog_box(ModuleHandle, const DialogTemplate &t, WindowHa
         }
     }
     const std::intptr_t result = find(handle)->result;
-    cadhost_record("dialog", t.name + " end " + std::to_string(result));
-    return finish(result);
+    const std::string end_line = t.name + " end " + std::to_string(result);
+    const std::intptr_t r = finish(result);
+    cadhost_record("dialog", end_line);
+    return r;
 }
 
 void dialog_end(DialogHandle dialog, std::intptr_t result)
@@ -232,4 +287,68 @@ void dialog_set_focus(DialogHandle dialog, int id)
 {
     if (OpenDialog *d = find(dialog))
         d->focus = id;
+}
+
+void dialog_check_radio_button(DialogHandle dialog, int first, int last, int id)
+{
+    OpenDialog *d = find(dialog);
+    if (!d)
+        return;
+    for (const DialogControl &c : d->dialog_template->controls) {
+        if (c.kind != ControlKind::radio_button)
+            continue;
+        if (c.id == id)
+            d->checked.insert(c.id);
+        else if (c.id >= first && c.id <= last)
+            d->checked.erase(c.id);
+    }
+}
+
+bool dialog_button_checked(DialogHandle dialog, int id)
+{
+    const OpenDialog *d = find(dialog);
+    return d && d->checked.count(id) != 0;
+}
+
+bool dialog_window_rect(DialogHandle dialog, HostRect &rect)
+{
+    const OpenDialog *d = find(dialog);
+    if (!d)
+        return false;
+    rect = d->rect;
+    return true;
+}
+
+void dialog_move(DialogHandle dialog, int x, int y, int width, int height)
+{
+    OpenDialog *d = find(dialog);
+    if (!d)
+        return;
+    d->rect = {x, y, x + width, y + height};
+    cadhost_record("dialog", d->dialog_template->name + " moved to " + rect_text(x, y, width, height));
+}
+
+WindowHandle dialog_item(DialogHandle dialog, int id)
+{
+    const OpenDialog *d = find(dialog);
+    if (!d || id < 0 || id >= kItemWindowFactor || !control(*d->dialog_template, id))
+        return 0;
+    return dialog * kItemWindowFactor + id;
+}
+
+bool dialog_item_info(WindowHandle window, DialogItemInfo &info)
+{
+    if (window < kItemWindowFactor)
+        return false;
+    const OpenDialog *d = find(window / kItemWindowFactor);
+    if (!d)
+        return false;
+    const DialogControl *c = control(*d->dialog_template, static_cast<int>(window % kItemWindowFactor));
+    if (!c)
+        return false;
+    info.dialog_name = d->dialog_template->name;
+    info.id = c->id;
+    info.width = c->width * kPixelsPerUnit;
+    info.height = c->height * kPixelsPerUnit;
+    return true;
 }

@@ -20,10 +20,6 @@ int not_available_yet(const wchar_t *handler)
 
 } // namespace
 
-// Element input by nodes and patterns.
-int TRAVODLLdigi_elem_new() { return not_available_yet(L"TRAVODLLdigi_elem_new"); }
-int TRAVODLLdigi_elem_cont() { return not_available_yet(L"TRAVODLLdigi_elem_cont"); }
-
 // Elements inside areas and four-sided meshes.
 int TRAVODLLelemgen() { return not_available_yet(L"TRAVODLLelemgen"); }
 int TRAVODLLdigi_elem_quick_new() { return not_available_yet(L"TRAVODLLdigi_elem_quick_new"); }

@@ -74,7 +74,7 @@ TEST_F(ScriptedRun, DispatchBetweenTheDocumentManagerCalls)
 {
     const Result r = run("call-code -1\ncall-code 35\n"
                          "call-code 10\ncall setthirdval\ncall-code 12\ncall digiend\n"
-                         "call digi_elem_new\n"
+                         "call elemopt\n"
                          "docmgr no 335\ncall-code 10\ndocmgr no 7\ncall-code 10\ndocmgr no 0\ncall-code 10\n"
                          "call-code 10\n");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -92,8 +92,8 @@ TEST_F(ScriptedRun, DispatchBetweenTheDocumentManagerCalls)
     EXPECT_EQ(step_lines(t, "call-code 12"), menu);
     EXPECT_EQ(step_lines(t, "call digiend"), menu);
     // A row not built yet: its alert, RTERROR, and still the query after it.
-    EXPECT_EQ(step_lines(t, "call digi_elem_new"),
-              (std::vector<std::string>{"message 5", "docmgr before", "alert TRAVODLLdigi_elem_new is not available yet",
+    EXPECT_EQ(step_lines(t, "call elemopt"),
+              (std::vector<std::string>{"message 5", "docmgr before", "alert TRAVODLLelemopt is not available yet",
                                         "docmgr query yes", "returned 0", "status -5001"}));
     // The document manager's no: the restoring operation and its lines.
     auto after_no = [&](int nth) { return step_lines(t, "call-code 10", nth); };
@@ -113,7 +113,7 @@ TEST_F(ScriptedRun, DispatchBetweenTheDocumentManagerCalls)
 
 TEST_F(ScriptedRun, EveryRowNotBuiltYetAlertsItsHandler)
 {
-    const int pending[] = {8, 15, 19, 31, 32, 33, 34, 18};
+    const int pending[] = {19, 31, 32, 33, 34, 18};
     std::string script;
     for (int code : pending)
         script += "call-code " + std::to_string(code) + "\n";

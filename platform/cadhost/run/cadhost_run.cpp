@@ -3,13 +3,15 @@
 //
 //   cadhost-run [--plugin FILE] [--app-path PATH] [--documents DIR]
 //               [--config DIR] [--user NAME] [--computer NAME]
-//               [--transcript FILE] [--dxf FILE] [--svg FILE] SCRIPT
+//               [--transcript FILE] [--dxf FILE] [--svg FILE]
+//               [--canvas-svg DIR] SCRIPT
 //
 // The plug-in defaults to libtravo.so beside this program, the application
 // path to the plug-in's own absolute path, the outputs to the script's path
 // with ".transcript", ".dxf" and ".svg" in place of its extension.  The
 // documents and configuration folders and the login and computer names
-// default to the user's own.  The
+// default to the user's own; with --canvas-svg every paint of a dialog's
+// canvas is written as an SVG into DIR (platform/desktop/canvas.h).  The
 // exit status is the run's (platform/cadhost/runner.h); 2 also for a bad
 // command line or a library that cannot be loaded.
 #include <cstdio>
@@ -27,7 +29,8 @@ void usage()
 {
     std::fprintf(stderr, "usage: cadhost-run [--plugin FILE] [--app-path PATH] [--documents DIR]\n"
                          "                   [--config DIR] [--user NAME] [--computer NAME]\n"
-                         "                   [--transcript FILE] [--dxf FILE] [--svg FILE] SCRIPT\n");
+                         "                   [--transcript FILE] [--dxf FILE] [--svg FILE]\n"
+                         "                   [--canvas-svg DIR] SCRIPT\n");
 }
 
 std::string without_extension(const std::string &path)
@@ -93,6 +96,8 @@ int main(int argc, char **argv)
             options.dxf = value, dxf = true;
         else if (opt == "--svg")
             options.svg = value, svg = true;
+        else if (opt == "--canvas-svg")
+            options.canvas_svg = value;
         else {
             usage();
             return 2;
