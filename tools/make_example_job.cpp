@@ -297,6 +297,7 @@ int main(int argc, char **argv)
         return 1;
     }
     set_error_routine(solver_error_routine);
+    job.glv[9] = 1;   // analysis kind: static, as a modelling tool marks such a job
     try {
         write_static_job(path, job);
     } catch (const SolverStop &stop) {
