@@ -11,6 +11,7 @@
 // cancelled prompt, RTKWORD a keyword (and a completed block definition).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,47 @@ int host_ent_del(EntityName entity);
 // The entry of table "LAYER" or "BLOCK"; RTNORM with its list, else RTERROR.
 int host_tbl_search(const wchar_t *table, const wchar_t *name, DataList &entry);
 
+// -- drawing objects: lightweight polylines and their circular arcs --
+// An entity's object is named by an id and opened for reading; what an open
+// LWPOLYLINE holds is read vertex by vertex.  Segment k of a polyline runs
+// from vertex k to vertex k + 1 (0-based; the last one of a closed polyline
+// back to vertex 0).  A segment of bulge b is an arc of sweep 4·atan|b|:
+// normal +z for b > 0, -z for b < 0, reference vector from the centre to
+// its start, start angle 0 and end angle the sweep, measured in the arc's
+// own turning sense.  An object left open by a call is reported and closed
+// when the call returns; an open object cannot be deleted.
+using ObjectId = std::int64_t;       // 0 = none
+using ObjectHandle = std::int64_t;   // an object open for reading; 0 = none
+
+enum class SegmentKind { Line, Arc, Other };   // Other: zero length, or after the last vertex of an open one
+
+struct HostCircularArc {
+    HostPoint centre;
+    double radius = 0.0;
+    double start_angle = 0.0;   // radians from the reference vector, in the arc's own sense
+    double end_angle = 0.0;
+    HostPoint normal;           // (0, 0, 1) counter-clockwise, (0, 0, -1) clockwise
+    HostPoint reference;        // from the centre to the start point
+};
+
+// The id of a live top-level entity; RTERROR for none.
+int host_get_object_id(EntityName entity, ObjectId &id);
+// Opens the object for reading; RTERROR when it no longer exists.
+int host_open_object(ObjectId id, ObjectHandle &object);
+int host_close_object(ObjectHandle object);
+// The entity type of an open object ("LWPOLYLINE", "LINE", ...), "" for none.
+std::wstring host_object_type(ObjectHandle object);
+// Of an open LWPOLYLINE; RTERROR for another object or a vertex that it does
+// not have (and for an arc read of a segment that is no arc).
+int host_polyline_is_closed(ObjectHandle object, bool &closed);
+int host_polyline_vertex_count(ObjectHandle object, int &count);
+int host_polyline_point(ObjectHandle object, int vertex, HostPoint &point);
+int host_polyline_segment_kind(ObjectHandle object, int vertex, SegmentKind &kind);
+int host_polyline_arc(ObjectHandle object, int vertex, HostCircularArc &arc);
+// The exact extents of an open object in the plane (arcs by their extreme
+// points), z = 0; RTERROR for an object without parts.
+int host_object_extents(ObjectHandle object, HostPoint &min, HostPoint &max);
+
 // -- selection sets --
 // mode "_X" whole drawing, "_C" crossing window (2 points), "_W" window (2
 // points), "_F" open fence (2 or more points), "_P" previous set.  filter
@@ -174,4 +216,12 @@ CommandToken cmd_int(int value);
 CommandToken cmd_pause();
 // Runs the tokens as typed at the command line; RTNORM, RTERROR when a
 // command fails or is refused, RTCAN when a pause is answered with ESC.
+// Besides "_LAYER", "_REDRAW", "_ZOOM" and "_STRETCH" (docs/platform.md):
+// "_BOUNDARY" "_A" "_B" "_N" "_P" "" "" point "" traces the closed outline
+// around the point (a point or its text "x,y") among the LINEs, ARCs,
+// CIRCLEs and LWPOLYLINEs of the previous selection set and draws it as a
+// closed LWPOLYLINE on the current layer, with one more per island inside
+// it (none when no closed area surrounds the point); "_ARC" "_CE" centre
+// start "_A" degrees draws an ARC on the current layer from start about
+// centre by the included angle (negative: clockwise).
 int host_command(const std::vector<CommandToken> &tokens);

@@ -46,6 +46,11 @@ struct HostState {
     WindowHandle next_window = 2;   // 1 is the main window
     std::map<SelectionName, OpenSelection> selections;
     SelectionName next_selection = 1;
+    // Objects open for reading (handle: entity) and the next object read
+    // that fails.
+    std::map<ObjectHandle, EntityName> open_objects;
+    ObjectHandle next_object = 1;
+    std::optional<ObjectReadFault> object_fault;
 
     std::map<std::wstring, DataItem> symbols;   // upper-case names
     int double_click_time = 500;
@@ -98,3 +103,7 @@ std::string next_answer_kind();
 // prompt does this first).
 void disarm_prompt();
 void wrong_answer(const ScriptAnswer &answer, const char *what);
+// Takes the next answer of the invocation for a host command that showed
+// `shown` (a guard must occur there) and records it; false when there is
+// none.
+bool take_command_answer(const std::string &shown, ScriptAnswer &answer);

@@ -79,6 +79,11 @@ void wrong_answer(const ScriptAnswer &answer, const char *what)
     end_run_in_invocation(4, "line " + std::to_string(answer.line) + ": " + answer.kind + " does not answer " + what);
 }
 
+bool take_command_answer(const std::string &shown, ScriptAnswer &answer)
+{
+    return take_next_answer("the command", shown, answer);
+}
+
 bool cadhost_take_dialog_answer(const std::string &shown, ScriptAnswer &answer)
 {
     return take_next_answer("the dialog", shown, answer);

@@ -21,7 +21,6 @@ int not_available_yet(const wchar_t *handler)
 } // namespace
 
 // Elements inside areas and four-sided meshes.
-int TRAVODLLelemgen() { return not_available_yet(L"TRAVODLLelemgen"); }
 int TRAVODLLdigi_elem_quick_new() { return not_available_yet(L"TRAVODLLdigi_elem_quick_new"); }
 int TRAVODLLdigi_elem_quick_cont() { return not_available_yet(L"TRAVODLLdigi_elem_quick_cont"); }
 int TRAVODLLgen4_new() { return not_available_yet(L"TRAVODLLgen4_new"); }

@@ -113,7 +113,7 @@ TEST_F(ScriptedRun, DispatchBetweenTheDocumentManagerCalls)
 
 TEST_F(ScriptedRun, EveryRowNotBuiltYetAlertsItsHandler)
 {
-    const int pending[] = {19, 31, 32, 33, 34, 18};
+    const int pending[] = {31, 32, 33, 34, 18};
     std::string script;
     for (int code : pending)
         script += "call-code " + std::to_string(code) + "\n";
