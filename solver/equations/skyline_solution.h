@@ -61,10 +61,12 @@ void loads_to_displs(const char *job);
 void loads_to_temps(const char *job);
 void loads_to_tmpdispls(const char *job);
 
-// The factor record of solver flag (0 skyline) for the files as they
-// stand now, written by the linear static driver after its factorisation;
-// remove_factor_record drops it (every set-up and every factorisation of
-// GLOBAL_K does).
+// The factor record of solver flag (0 skyline, 100 sparse Cholesky) for
+// the files as they stand now, written by the linear static driver after
+// its factorisation; remove_factor_record drops it (every set-up and every
+// factorisation of GLOBAL_K or GLOBAL_K_SPCHOL does).  The sparse record
+// covers FREELIST, HEIGHTS_SPCHOL, WIDTHS_SPCHOL and ADDRESS_SPCHOL (size,
+// time and digest) and GLOBAL_K_SPCHOL (size and time).
 void write_factor_record(const char *job, std::int32_t solver_flag);
 void remove_factor_record(const char *job);
 
