@@ -50,9 +50,9 @@ constexpr double kBudgetCapMB = 4095.9999532699585;
 
 constexpr int kTileVectors = 4;        // panel rows of one tile, in vectors of 8
 constexpr int kTileCols = 6;           // columns of one tile
-constexpr int kBatchCols = 48;         // columns a worker keeps sums for at a time
-constexpr std::int64_t kRowBlock = 512;   // rows above the panel packed at a time
-constexpr int kMaxPanelRows = 64;
+constexpr int kBatchCols = 512;        // columns a worker keeps sums for at a time
+constexpr std::int64_t kRowBlock = 256;   // rows above the panel packed at a time
+constexpr int kMaxPanelRows = 128;
 
 // One column of a block: its data, base row and top row.
 struct BlockColumn {
@@ -80,11 +80,18 @@ struct FactorTarget {
     ~FactorTarget() { platform_close(fd); }
 };
 
-// The scratch of one share: the sums of a batch of columns (column j at
-// Pv j), their entries in the panel rows (row i at kBatchCols i) and one
-// row's sums.
+// The scratch of one share: the panel rows above the panel in the form of
+// a matrix (row k - kl of a pass at Pv (k - kl)), the sums of a batch of
+// columns (column j at Pv j), their entries in the panel rows (row i at
+// kBatchCols i), one row's sums, and the batch itself: the columns the
+// share owns, those with rows above the panel first.
 struct ShareScratch {
-    std::vector<double> sums, tri, row;
+    std::vector<double> packed, sums, tri, row;
+    std::vector<std::int32_t> index;   // the batch's columns
+    std::vector<BlockColumn> batch;
+    int count = 0;                     // columns of the batch
+    int bulk = 0;                      // the first `bulk` have rows above the panel
+    std::int32_t next = 0;             // the share's first column after the batch
 };
 
 // Everything the phases of one factorisation share.
@@ -111,7 +118,6 @@ struct FactorState {
     std::int32_t r0 = 0, r1 = 0;
     int P = 0, Pv = 0;
     std::int64_t first_top = 0;              // the smallest top row of the panel rows
-    std::vector<double> packed;              // the panel rows above the panel (pack_panel_task)
     std::vector<double> panel_sums;          // in-panel column m at Pv m
     std::vector<double> panel_tri;           // U(r0 + i, r0 + m) at Pv i + m
     std::vector<double> pivots;              // [panel row]
@@ -193,27 +199,23 @@ void prepare_block(FactorState &f, std::int32_t carried_columns)
 
 // -- the panel --
 
-// The panel rows' entries above the panel in the form of a matrix: row k of
-// panel row i at packed[(k - first_top) Pv + i], 0 above the row's top and
-// in the rows beyond the panel; share t packs the rows of every T-th run of
-// 64.
-void pack_panel_task(FactorState &f, int t)
+// The panel rows' entries in rows kl .. kh - 1 (kh <= r0): row k of panel row
+// i at packed[(k - kl) Pv + i]; 0 above a row's top and in the rows beyond
+// the panel.
+void pack_panel_rows(const FactorState &f, double *packed, std::int64_t kl, std::int64_t kh)
 {
-    constexpr std::int64_t kRun = 64;
-    for (std::int64_t kl = f.first_top + kRun * t; kl < f.r0; kl += kRun * f.T) {
-        const std::int64_t kh = std::min<std::int64_t>(kl + kRun, f.r0);
-        double *packed = f.packed.data() + (kl - f.first_top) * f.Pv;
-        std::fill(packed, packed + (kh - kl) * f.Pv, 0.0);
-        for (int i = 0; i < f.P; ++i) {
-            const BlockColumn row = f.column(f.r0 + i);
-            for (std::int64_t k = std::max(kl, row.top); k < kh; ++k)
-                packed[(k - kl) * f.Pv + i] = row.data.base[row.data.br - k];
-        }
+    std::fill(packed, packed + (kh - kl) * f.Pv, 0.0);
+    for (int i = 0; i < f.P; ++i) {
+        const BlockColumn row = f.column(f.r0 + i);
+        const double *data = row.data.base + row.data.br;
+        for (std::int64_t k = std::max(kl, row.top); k < kh; ++k)
+            packed[(k - kl) * f.Pv + i] = data[-k];
     }
 }
 
 // The sums of the panel rows against the listed columns over the rows above
-// the panel, into sums (column j at Pv j), in passes of kRowBlock rows.
+// the panel, added into sums (column j at Pv j), in passes of kRowBlock rows:
+// each pass packs the panel rows once and meets every column with them.
 void sums_above_panel(const FactorState &f, ShareScratch &w, const BlockColumn *cols, int ncols)
 {
     if (ncols == 0)
@@ -224,9 +226,9 @@ void sums_above_panel(const FactorState &f, ShareScratch &w, const BlockColumn *
     const std::int64_t first = std::max(min_col_top, f.first_top);
     SpcholColumn b[kTileCols];
     std::int64_t b_top[kTileCols];
-    const double *packed = f.packed.data() - f.first_top * f.Pv;   // row k at packed + k Pv
     for (std::int64_t kl = first; kl < f.r0; kl += kRowBlock) {
         const std::int64_t kh = std::min<std::int64_t>(kl + kRowBlock, f.r0);
+        pack_panel_rows(f, w.packed.data(), kl, kh);
         for (int j0 = 0; j0 < ncols; j0 += kTileCols) {
             const int nc = std::min(kTileCols, ncols - j0);
             std::int64_t from = cols[j0].top;
@@ -241,83 +243,111 @@ void sums_above_panel(const FactorState &f, ShareScratch &w, const BlockColumn *
             for (int v0 = 0; v0 < f.Pv / 8; v0 += kTileVectors) {
                 const int nv = std::min(kTileVectors, f.Pv / 8 - v0);
                 spchol_panel_sums(w.sums.data() + static_cast<std::size_t>(j0) * f.Pv + 8 * v0, f.Pv,
-                                  packed + from * f.Pv + 8 * v0, f.Pv, nv, b, b_top, nc, from, kh);
+                                  w.packed.data() + (from - kl) * f.Pv + 8 * v0, f.Pv, nv, b, b_top, nc, from, kh);
             }
         }
     }
 }
 
-// The sums of the columns inside the panel over the rows above it (all
-// panel rows; the pairs below the diagonal are not used).
-void panel_sums_task(FactorState &f, int t)
+// The share's next batch of columns beyond the panel, from w.next on (every
+// T-th column), those with rows above the panel first.
+int next_batch(const FactorState &f, ShareScratch &w)
+{
+    const std::int32_t last = f.r1 + f.env->widths[static_cast<std::size_t>(f.r1)] - 1;
+    int count = 0;
+    for (; w.next <= last && count < kBatchCols; w.next += f.T) {
+        w.index[static_cast<std::size_t>(count)] = w.next;
+        w.batch[static_cast<std::size_t>(count++)] = f.column(w.next);
+    }
+    int bulk = 0;
+    for (int j = 0; j < count; ++j)
+        if (w.batch[static_cast<std::size_t>(j)].top < f.r0) {
+            std::swap(w.batch[static_cast<std::size_t>(j)], w.batch[static_cast<std::size_t>(bulk)]);
+            std::swap(w.index[static_cast<std::size_t>(j)], w.index[static_cast<std::size_t>(bulk)]);
+            ++bulk;
+        }
+    w.bulk = bulk;
+    return count;
+}
+
+// The first pass of a share over the panel: the sums over the rows above the
+// panel of the columns inside the panel (all panel rows; the pairs below the
+// diagonal are not used) and of its first batch beyond the panel.
+void panel_bulk_task(FactorState &f, int t)
 {
     ShareScratch &w = f.scratch[static_cast<std::size_t>(t)];
-    BlockColumn cols[kMaxPanelRows];
-    int at[kMaxPanelRows];
-    int ncols = 0;
+    // the share's first column beyond the panel
+    w.next = f.r1 + 1;
+    while (f.owner(w.next) != t)
+        ++w.next;
+    const int count = next_batch(f, w);
+    w.count = count;
+    // the columns inside the panel behind the batch's columns
+    BlockColumn *cols = w.batch.data() + count;
+    int inside[kMaxPanelRows];
+    int ninside = 0;
     for (std::int32_t c = f.r0; c <= f.r1; ++c) {
         if (f.owner(c) != t)
             continue;
         const BlockColumn col = f.column(c);
         if (col.top >= f.r0)
             continue;   // no rows above the panel
-        at[ncols] = c - f.r0;
-        cols[ncols++] = col;
+        inside[ninside] = c - f.r0;
+        cols[ninside++] = col;
     }
-    if (ncols == 0)
-        return;
+    // one pass for the batch's columns with rows above the panel and the
+    // columns inside the panel: move the latter to follow the former
+    std::copy(cols, cols + ninside, w.batch.data() + w.bulk);
+    const int ncols = w.bulk + ninside;
     std::fill(w.sums.begin(), w.sums.begin() + static_cast<std::ptrdiff_t>(ncols) * f.Pv, 0.0);
-    sums_above_panel(f, w, cols, ncols);
-    for (int j = 0; j < ncols; ++j)
-        std::copy(w.sums.begin() + static_cast<std::ptrdiff_t>(j) * f.Pv,
-                  w.sums.begin() + static_cast<std::ptrdiff_t>(j + 1) * f.Pv,
-                  f.panel_sums.begin() + static_cast<std::ptrdiff_t>(at[j]) * f.Pv);
+    sums_above_panel(f, w, w.batch.data(), ncols);
+    for (int j = 0; j < ninside; ++j)
+        std::copy(w.sums.begin() + static_cast<std::ptrdiff_t>(w.bulk + j) * f.Pv,
+                  w.sums.begin() + static_cast<std::ptrdiff_t>(w.bulk + j + 1) * f.Pv,
+                  f.panel_sums.begin() + static_cast<std::ptrdiff_t>(inside[j]) * f.Pv);
+    // the batch's own columns back in their places, those without rows
+    // above the panel with no sums
+    std::fill(w.sums.begin() + static_cast<std::ptrdiff_t>(w.bulk) * f.Pv,
+              w.sums.begin() + static_cast<std::ptrdiff_t>(count) * f.Pv, 0.0);
+    for (int j = w.bulk; j < count; ++j)
+        w.batch[static_cast<std::size_t>(j)] = f.column(w.index[static_cast<std::size_t>(j)]);
 }
 
-// The columns beyond the panel: the sums over the rows above the panel for
-// all panel rows, then the panel rows in order.
+// The panel rows in order for the batch (its sums over the rows above the
+// panel in w.sums).
+void finish_batch(FactorState &f, ShareScratch &w, int count)
+{
+    std::fill(w.tri.begin(), w.tri.begin() + static_cast<std::ptrdiff_t>(f.P) * kBatchCols, 0.0);
+    for (int i = 0; i < f.P; ++i) {
+        const std::int32_t r = f.r0 + i;
+        const BlockColumn row = f.column(r);
+        for (int j = 0; j < count; ++j)
+            w.row[static_cast<std::size_t>(j)] = w.sums[static_cast<std::size_t>(j) * f.Pv + static_cast<std::size_t>(i)];
+        spchol_panel_row(w.row.data(), count, row.data, w.tri.data(), kBatchCols, f.r0,
+                         std::max<std::int64_t>(row.top, f.r0), r);
+        const double pivot = f.pivots[static_cast<std::size_t>(i)];
+        for (int j = 0; j < count; ++j) {
+            if (w.batch[static_cast<std::size_t>(j)].top > r)
+                continue;   // no entry in row r
+            double &u = f.slot(r, w.index[static_cast<std::size_t>(j)]);
+            u = (u - w.row[static_cast<std::size_t>(j)]) / pivot;
+            w.tri[static_cast<std::size_t>(i) * kBatchCols + static_cast<std::size_t>(j)] = u;
+        }
+    }
+}
+
+// The second pass of a share: the panel rows of its first batch, then the
+// further batches whole.
 void panel_columns_task(FactorState &f, int t)
 {
     ShareScratch &w = f.scratch[static_cast<std::size_t>(t)];
     const std::int32_t last = f.r1 + f.env->widths[static_cast<std::size_t>(f.r1)] - 1;
-    std::int32_t c = f.r1 + 1;
-    while (c <= last && f.owner(c) != t)
-        ++c;
-    std::int32_t index[kBatchCols];
-    BlockColumn batch[kBatchCols];
-    while (c <= last) {
-        int count = 0;
-        for (; c <= last && count < kBatchCols; c += f.T) {
-            index[count] = c;
-            batch[count++] = f.column(c);
-        }
-        // the columns with rows above the panel first
-        int nbulk = 0;
-        for (int j = 0; j < count; ++j)
-            if (batch[j].top < f.r0) {
-                std::swap(batch[j], batch[nbulk]);
-                std::swap(index[j], index[nbulk]);
-                ++nbulk;
-            }
-        std::fill(w.sums.begin(), w.sums.begin() + static_cast<std::ptrdiff_t>(count) * f.Pv, 0.0);
-        sums_above_panel(f, w, batch, nbulk);
-        std::fill(w.tri.begin(), w.tri.begin() + static_cast<std::ptrdiff_t>(f.P) * kBatchCols, 0.0);
-        for (int i = 0; i < f.P; ++i) {
-            const std::int32_t r = f.r0 + i;
-            const BlockColumn row = f.column(r);
-            for (int j = 0; j < count; ++j)
-                w.row[static_cast<std::size_t>(j)] = w.sums[static_cast<std::size_t>(j) * f.Pv + static_cast<std::size_t>(i)];
-            spchol_panel_row(w.row.data(), count, row.data, w.tri.data(), kBatchCols, f.r0,
-                             std::max<std::int64_t>(row.top, f.r0), r);
-            const double pivot = f.pivots[static_cast<std::size_t>(i)];
-            for (int j = 0; j < count; ++j) {
-                if (batch[j].top > r)
-                    continue;   // no entry in row r
-                double &u = f.slot(r, index[j]);
-                u = (u - w.row[static_cast<std::size_t>(j)]) / pivot;
-                w.tri[static_cast<std::size_t>(i) * kBatchCols + static_cast<std::size_t>(j)] = u;
-            }
-        }
+    finish_batch(f, w, w.count);
+    while (w.next <= last) {
+        const int more = next_batch(f, w);
+        std::fill(w.sums.begin(), w.sums.begin() + static_cast<std::ptrdiff_t>(more) * f.Pv, 0.0);
+        sums_above_panel(f, w, w.batch.data(), w.bulk);
+        finish_batch(f, w, more);
     }
 }
 
@@ -388,10 +418,7 @@ void factor_panel(FactorState &f, std::int32_t r0, std::int32_t r1)
         f.first_top = std::min(f.first_top, f.top(r0 + i));
     std::fill(f.panel_sums.begin(), f.panel_sums.begin() + static_cast<std::ptrdiff_t>(f.P) * f.Pv, 0.0);
     std::fill(f.panel_tri.begin(), f.panel_tri.begin() + static_cast<std::ptrdiff_t>(f.P) * f.Pv, 0.0);
-    auto pack = [&f](int t) { pack_panel_task(f, t); };
-    if (f.first_top < r0)
-        f.pool->run(pack);
-    auto inside = [&f](int t) { panel_sums_task(f, t); };
+    auto inside = [&f](int t) { panel_bulk_task(f, t); };
     f.pool->run(inside);
     finish_panel(f);
     auto beyond = [&f](int t) { panel_columns_task(f, t); };
@@ -418,10 +445,9 @@ void append_block(FactorState &f)
         stop_io("BytesWritten", count, 8 * count, written, error, "unexpected error writing file");
 }
 
-int factor_column_block(FactorState &f, std::int32_t s, std::int32_t e, std::int32_t block, std::int32_t blocks)
+// Lays out and factorises the block s .. e and appends its own columns.
+int factor_column_block(FactorState &f, std::int32_t s, std::int32_t e)
 {
-    (void)block;
-    (void)blocks;
     lay_out_block(f, s, e);
     std::int32_t carried = 0;
     if (f.prev_count > 0) {
@@ -519,27 +545,25 @@ int plan_cholesky_blocks(const CompactMatrix &a, const SparseEnvelope &env, cons
     f.target = &target;
     f.T = sparse_worker_count();
     f.panel_rows = sparse_factor_panel_rows_hook > 0 ? std::min(sparse_factor_panel_rows_hook, kMaxPanelRows)
-                                                     : std::clamp(maxwidth / 64 * 4, 4, kMaxPanelRows);
+                                                     : std::clamp(maxwidth / 32 / 8 * 8, 8, kMaxPanelRows);
     const std::size_t Pv = static_cast<std::size_t>((f.panel_rows + 7) / 8 * 8);
     f.panel_sums.assign(Pv * static_cast<std::size_t>(f.panel_rows), 0.0);
     f.panel_tri.assign(Pv * static_cast<std::size_t>(f.panel_rows), 0.0);
     f.pivots.assign(static_cast<std::size_t>(f.panel_rows), 0.0);
     f.scratch.resize(static_cast<std::size_t>(f.T));
-    std::int32_t max_height = 1;
-    for (std::int32_t c = 1; c <= n; ++c)
-        max_height = std::max(max_height, env.heights[static_cast<std::size_t>(c)]);
-    f.packed.assign(Pv * static_cast<std::size_t>(max_height), 0.0);
     for (ShareScratch &w : f.scratch) {
-        w.sums.assign(Pv * std::max(kBatchCols, kMaxPanelRows), 0.0);
+        w.packed.assign(Pv * kRowBlock, 0.0);
+        w.sums.assign(Pv * (kBatchCols + kMaxPanelRows), 0.0);
         w.tri.assign(static_cast<std::size_t>(f.panel_rows) * kBatchCols, 0.0);
-        w.row.assign(std::max(kBatchCols, kMaxPanelRows), 0.0);
+        w.row.assign(kBatchCols + kMaxPanelRows, 0.0);
+        w.index.assign(kBatchCols, 0);
+        w.batch.assign(kBatchCols + kMaxPanelRows, BlockColumn{});
     }
     WorkerPool pool(f.T);
     f.pool = &pool;
     for (std::int32_t b = 1; b <= blocks; ++b) {
         print_messagef("Block: %d/%d\n", b, blocks);
-        factor_column_block(f, starts[static_cast<std::size_t>(b) - 1], starts[static_cast<std::size_t>(b)] - 1, b,
-                            blocks);
+        factor_column_block(f, starts[static_cast<std::size_t>(b) - 1], starts[static_cast<std::size_t>(b)] - 1);
     }
     return 0;
 }

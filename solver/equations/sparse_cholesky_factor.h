@@ -10,16 +10,19 @@
 // factor file GLOBAL_K_SPCHOL (A(n + 1) native little-endian float64, no
 // header; inline job: memjob slots 217/218) with one transfer.
 //
-// Inside a block the rows are taken in panels of consecutive rows.  For a
-// panel r0 .. r1 the workers first form, for the entries inside the panel,
-// the sums over the rows above it; the calling thread then finishes the
+// Inside a block the rows are taken in panels of consecutive rows (up to
+// 128).  For a panel r0 .. r1 each worker first sums the panel rows against
+// the columns it owns, inside the panel and beyond it, over the rows above
+// the panel (the panel rows packed as a matrix, pass by pass, matrix-product
+// tiles of 32 rows by 6 columns); the calling thread then finishes the
 // panel's pivots and its own entries row by row (the pivot test stays on
-// the calling thread); finally the workers finish every column the panel
-// reaches, first the sums over the rows above the panel for all panel rows
-// at once, then the rows of the panel in order.  Worker t takes the columns
-// c with c - r0 = t + 1, t + 1 + T, ... (T workers).  Every sum is kept in
-// the lanes of sparse_cholesky_kernels.h, so U is the same bit for bit for
-// any number of workers, any panel and any block layout.
+// the calling thread); finally the workers finish their columns beyond the
+// panel, the panel rows in order.  Worker t owns the columns c with
+// c - r0 = t + 1, t + 1 + T, ... (T workers).  Every entry is K(r, c) less
+// one chain of fused multiply-adds in increasing row (the zero terms before
+// its first common row leave the chain at +0), divided by the pivot, so U is
+// the same bit for bit for any number of workers, any panel and any block
+// layout.
 #pragma once
 
 #include <cstdint>

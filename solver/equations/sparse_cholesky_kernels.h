@@ -1,19 +1,26 @@
 // solver/equations/sparse_cholesky_kernels.h — the sums of the sparse
-// Cholesky factorisation and substitution, in a summation order that
-// depends on nothing but the rows summed over.
+// Cholesky factorisation and substitution, in summation orders that depend
+// on nothing but the rows summed over.
 //
 // A column of the envelope store holds row k of its column at base[br - k]
 // (br its base row: the diagonal of a whole column, the last row of a
 // block for a partial one, the last row of a vector segment), so rows
-// ascend towards lower addresses.  A sum over rows k is kept in eight
-// lanes: rows 8q + 1 .. 8q + 8 form chunk q, and lane j takes row
-// 8q + 8 - j.  Every lane adds its terms in increasing k by one fused
-// multiply-add each, starting from +0, and the lanes are combined in the
-// fixed order of spchol_reduce.  A sum split at any row, its lanes kept
-// between the parts, therefore gives the very bits of the whole sum:
-// however the rows are grouped into panels, blocks or tiles, and whichever
-// thread or instruction set computes it.  Lanes outside a range are left
-// untouched (merge masking), never added a zero.
+// ascend towards lower addresses.
+//
+// Two forms of sums:
+//   - the factorisation's entries (spchol_panel_sums, spchol_panel_row):
+//     one chain of fused multiply-adds per entry in increasing k, the
+//     vectors running across entries (eight rows of a panel, or eight
+//     columns);
+//   - the dot products of the substitution and the lane sums
+//     (spchol_accumulate ...): rows 8q + 1 .. 8q + 8 form chunk q, lane j
+//     takes row 8q + 8 - j, every lane adds its terms in increasing k by
+//     one fused multiply-add each from +0, and the lanes are combined in
+//     the fixed order of spchol_reduce.  Lanes outside a range are left
+//     untouched (merge masking), never added a zero.
+// A sum split at any row, its state kept between the parts, therefore gives
+// the very bits of the whole sum: however the rows are grouped into panels,
+// blocks or tiles, and whichever thread or instruction set computes it.
 //
 // The AVX-512 path and the portable path (plain lanes with std::fma)
 // perform the same operations per lane; the choice is made once from the

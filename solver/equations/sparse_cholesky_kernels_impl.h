@@ -229,9 +229,6 @@ void t_panel_tile(double *acc, std::int64_t acc_ld, const double *packed, std::i
         bp[j] = b[j].base + (b[j].br - k);
     const double *p = packed + (k - kl) * packed_ld;
     for (std::int64_t n = 0; n < kh - k; ++n) {
-        if ((n & 7) == 0)
-            for (int j = 0; j < C; ++j)
-                __builtin_prefetch(bp[j] - n - 64);   // the column streams run towards lower addresses
         V a[R];
 #pragma GCC unroll 4
         for (int v = 0; v < R; ++v)

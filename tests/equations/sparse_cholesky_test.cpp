@@ -5,6 +5,8 @@
 // kernel paths.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -500,6 +502,49 @@ TEST_F(SparseJob, OneEquationGivesTheRootOfItsDiagonal)
     ASSERT_EQ(factorize_SparseCholesky(job.c_str(), "COMP_K", 1), 0);
     EXPECT_EQ(factor(), std::vector<double>{2.5});
     EXPECT_EQ(block_lines(messages()), std::make_pair(1, 1));
+}
+
+// "-progress": ten reports per block of the factorisation, also a block of
+// fewer than ten columns (all after it), and one per block and pass of the
+// substitution, over the shares of the run.
+TEST_F(SparseJob, ProgressReportsPerBlockAndPass)
+{
+    run_context.data_version = 3;
+    JobWriter w(job, 3);
+    GLV glv;
+    glv[1] = 1;
+    glv[2] = 1;
+    glv[7] = 1;
+    w.write_glv(glv);
+    w.key_path("stiff", "COMP_K");   // makes the folder
+    const CompactMatrix a = compact_from_rows({{{1, 4.0}}});
+    WriteCompactMatrix(job.c_str(), "COMP_K", a, 3);
+    const SparseEnvelope env = make_sparse_envelope(a);
+    WriteWidthsHeights_SpChol(job.c_str(), "HEIGHTS_SPCHOL", 1, env.heights.data(), 3);
+    WriteWidthsHeights_SpChol(job.c_str(), "WIDTHS_SPCHOL", 1, env.widths.data(), 3);
+    WriteAddress_SpChol(job.c_str(), "ADDRESS_SPCHOL", 1, env.addresses.data(), 3);
+    FileBody loads(3);
+    loads.f64(6.0);
+    write_file_bytes(stiff("LOADS"), std::string(loads.bytes().begin(), loads.bytes().end()));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    solver_options.progress = 1;
+    solver_options.progress_window = fds[1];
+    run_context.share_factor = 70.0;
+    run_context.share_solve = 15.0;
+    factorize_SparseCholesky(job.c_str(), "COMP_K", 1);
+    solve_SparseCholesky(job.c_str(), 1, 1, 0, 0);
+    close(fds[1]);
+    std::string lines;
+    char buf[256];
+    ssize_t got;
+    while ((got = read(fds[0], buf, sizeof buf)) > 0)
+        lines.append(buf, static_cast<std::size_t>(got));
+    close(fds[0]);
+    EXPECT_EQ(lines, "7\n14\n21\n28\n35\n42\n49\n56\n63\n70\n77\n85\n");
+    std::string displs;
+    make_result_filename(displs, job, "DISPLS", 3);
+    EXPECT_EQ(be_doubles(displs), std::vector<double>{1.5});
 }
 
 // A truss along y, held at node 2 only: node 1 has no stiffness in x, its
