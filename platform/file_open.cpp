@@ -62,6 +62,12 @@ int platform_open_exclusive_retry(const char *path, FileAccess access, FileCreat
     return platform_open_exclusive(path, access, creation);
 }
 
+void platform_advise_sequential(int fd)
+{
+    if (fd >= 0)
+        (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 void platform_close(int fd)
 {
     if (fd >= 0)

@@ -22,6 +22,10 @@ int platform_open_exclusive(const char *path, FileAccess access, FileCreation cr
 int platform_open_exclusive_retry(const char *path, FileAccess access, FileCreation creation,
                                   int wait_ms = 1000);
 
+// Tells the system that the descriptor will be read or written from start
+// to end (read-ahead, early release of cached pages); a hint only.
+void platform_advise_sequential(int fd);
+
 // Closes a descriptor of this layer (ignores -1); the flock goes with it.
 void platform_close(int fd);
 

@@ -176,16 +176,16 @@ namespace {
 
 void SetCompactMatrixStiffvals(CompactMatrix &a, std::int32_t m, int flag, int part)
 {
-    if (flag == 2)
-        stop_with_error_named("second-order element stiffness is not available yet,", "SetCompactMatrixStiffvals");
-    if (flag != 1 && flag != 3)
+    if (flag < 1 || flag > 3)
         stop_with_error_named("unexpected error,", "SetCompactMatrixStiffvals");
     std::int32_t list[kFreedomListSize];
     int order[kFreedomListSize];   // element positions by ascending freedom (stable)
     for (std::int32_t e = 1; e <= m; ++e) {
         element_dofs(e, list, 0, 0, 0);
         const int v = list[0];
-        packed_element_matrix k = flag == 1 ? form_lin_stiffness(e) : form_geoNL_stiffness(e, part);
+        packed_element_matrix k = flag == 1   ? form_lin_stiffness(e)
+                                  : flag == 2 ? form_nl_stiffness(e, part)
+                                              : form_geoNL_stiffness(e, part);
         if (k.n != v || !k.values()) {
             const element_record rec = element_record_of(e);
             char text[160];

@@ -129,12 +129,12 @@ void make_transposed_lists(CompactStore<Value> &a);
 // -- assembly and diagonal --
 
 // Adds the element matrix of every element 1 .. m into the values: flag 1
-// the linear stiffness, 3 the large-deformation stiffness of `part`; flag 2
-// (second-order stiffness) stops with "second-order element stiffness is
-// not available yet, 'SetCompactMatrixStiffvals'".  A freedom pair the row
-// does not hold prints "elem:%d  row:%d col:%d\n" on the standard output and
-// stops with "unexpected error, 'SetCompactMatrixStiffvals'", as does any
-// other flag.
+// the linear stiffness, 2 the second-order stiffness of kind `part` (1
+// elastic, 2 geometric, 3 both; form_nl_stiffness with the current
+// coordinates and base stresses of element_model), 3 the large-deformation
+// stiffness of `part`.  A freedom pair the row does not hold prints
+// "elem:%d  row:%d col:%d\n" on the standard output and stops with
+// "unexpected error, 'SetCompactMatrixStiffvals'", as does any other flag.
 void SetCompactMatrixStiffvals(CompactMatrix &a, std::int32_t m, int flag, int part);
 
 std::vector<double> GetCompactMatrixDiag(const CompactMatrix &a);

@@ -439,7 +439,10 @@ void write_loads_record(const char *job)
     const std::string id = setup_record_id(job);
     if (id.empty())
         stop_with_error("no stiffness set-up recorded for this job: run analysis type 1 or 3 first");
-    write_text(loads_record_path(job), "loads of setup " + id + "\n", "write_loads_record");
+    // the byte order of LOADS follows the solver: the record names it
+    write_text(loads_record_path(job),
+               "loads of setup " + id + " solver " + std::to_string(solver_options.solver_flag) + "\n",
+               "write_loads_record");
 }
 
 void remove_loads_record(const char *job)
@@ -454,7 +457,15 @@ void require_loads_of_current_setup(const char *job)
         return;
     std::string text;
     const std::string id = setup_record_id(job);
-    if (!id.empty() && read_text(loads_record_path(job), text) && text == "loads of setup " + id + "\n")
-        return;
+    const std::string head = "loads of setup " + id + " solver ";
+    if (!id.empty() && read_text(loads_record_path(job), text) && text.rfind(head, 0) == 0) {
+        const std::string flag = std::to_string(solver_options.solver_flag);
+        if (text == head + flag + "\n")
+            return;
+        // LOADS of another solver: another byte order on the sparse path
+        const std::string other = text.substr(head.size(), text.size() - head.size() - 1);
+        stop_with_error("the load vectors were written for solver " + other + ", not for solver " + flag +
+                        ": run analysis type 51 with this solver first");
+    }
     stop_with_error("no load vectors of the current stiffness set-up: run analysis type 51 first");
 }

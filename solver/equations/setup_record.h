@@ -77,10 +77,15 @@ std::string setup_record_id(const char *job);
 // File jobs only; an in-memory job passes.
 void require_current_setup(const char *job);
 
-// LOADSINFO: the set-up record the load file LOADS was written for.
+// LOADSINFO: the set-up record the load file LOADS was written for, and the
+// solver flag it was written with ("loads of setup <digest> solver <flag>"):
+// LOADS is little-endian for the sparse Cholesky solver, big-endian else.
 void write_loads_record(const char *job);
 void remove_loads_record(const char *job);
 
 // Stops with "no load vectors of the current stiffness set-up: run analysis
-// type 51 first" unless LOADSINFO names the current set-up record.
+// type 51 first" unless LOADSINFO names the current set-up record, and with
+// "the load vectors were written for solver <a>, not for solver <b>: run
+// analysis type 51 with this solver first" unless it names the solver flag
+// of the run.
 void require_loads_of_current_setup(const char *job);

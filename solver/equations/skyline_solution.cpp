@@ -161,18 +161,27 @@ std::string factor_record_text(const char *job, std::int32_t solver_flag, Factor
     const std::string setup_id = setup_record_id(job);
     if (setup_id.empty())
         return std::string();
-    // the first stiffness file is always GLOBAL_K of the stiff folder
-    std::vector<std::string> files = {stiff_path(job, "KCOLS"), stiff_path(job, "FREELIST"),
-                                      stiff_path(job, "DIAG"), stiff_path(job, "GLOBAL_K")};
-    for (std::size_t i = 1; i < run_context.stiff_partitions.size(); ++i)
-        files.push_back(run_context.stiff_partitions[i].path);
+    std::vector<std::string> files;
+    std::size_t digested = 2;
+    if (solver_flag == 100) {
+        // the sparse factor with its envelope and free list
+        files = {stiff_path(job, "FREELIST"), stiff_path(job, "HEIGHTS_SPCHOL"), stiff_path(job, "WIDTHS_SPCHOL"),
+                 stiff_path(job, "ADDRESS_SPCHOL"), stiff_path(job, "GLOBAL_K_SPCHOL")};
+        digested = 4;
+    } else {
+        // the first stiffness file is always GLOBAL_K of the stiff folder
+        files = {stiff_path(job, "KCOLS"), stiff_path(job, "FREELIST"), stiff_path(job, "DIAG"),
+                 stiff_path(job, "GLOBAL_K")};
+        for (std::size_t i = 1; i < run_context.stiff_partitions.size(); ++i)
+            files.push_back(run_context.stiff_partitions[i].path);
+    }
     std::string text = "solver " + std::to_string(solver_flag) + "\n" + origin_line(origin) + "setup " + setup_id + "\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileStamp s = stamp_of(files[i]);
         if (s.size < 0)
             return std::string();
         text += files[i] + " " + std::to_string(s.size) + " " + std::to_string(s.mtime_ns);
-        if (i < 2) {
+        if (i < digested) {
             std::int64_t size = 0;
             text += " " + digest_text(file_digest(files[i], &size));
         }

@@ -74,9 +74,12 @@ inline constexpr unsigned kStaticFactorOnly = static_cast<unsigned>(FactorOrigin
 inline constexpr unsigned kAnyUnshiftedFactor =
     static_cast<unsigned>(FactorOrigin::linear_static) | static_cast<unsigned>(FactorOrigin::eigenvalue);
 
-// The factor record of solver flag (0 skyline) for the files as they
-// stand now, with the line of its origin; remove_factor_record drops it
-// (every set-up and every factorisation of GLOBAL_K does).
+// The factor record of solver flag (0 skyline, 100 sparse Cholesky) for
+// the files as they stand now, with the line of its origin;
+// remove_factor_record drops it (every set-up and every factorisation of
+// GLOBAL_K or GLOBAL_K_SPCHOL does).  The sparse record covers FREELIST,
+// HEIGHTS_SPCHOL, WIDTHS_SPCHOL and ADDRESS_SPCHOL (size, time and digest)
+// and GLOBAL_K_SPCHOL (size and time).
 void write_factor_record(const char *job, std::int32_t solver_flag,
                          FactorOrigin origin = FactorOrigin::linear_static);
 void remove_factor_record(const char *job);

@@ -20,7 +20,10 @@
 #include "solver/equations/dense_solvers.h"
 #include "solver/equations/setup_record.h"
 #include "solver/equations/skyline_setup.h"
+#include "solver/equations/sparse_cholesky_setup.h"
 #include "solver/equations/skyline_solution.h"
+#include "solver/equations/sparse_cholesky_factor.h"
+#include "solver/equations/sparse_cholesky_solve.h"
 #include "solver/equations/stiffness_partitions.h"
 #include "solver/frame/global_variables.h"
 #include "solver/frame/input_check.h"
@@ -45,10 +48,22 @@ bool file_job()
 // Solver flags whose set-up and solution are not part of this build.
 void require_built_solver(std::int32_t flag)
 {
-    if (flag == 10 || flag == 100) {
+    if (flag == 10) {
         char text[100];
         std::snprintf(text, sizeof text, "solver flag %d is not available yet", static_cast<int>(flag));
         stop_with_error(text);
+    }
+}
+
+// The substitution of the re-runs with the factor of the solver flag.
+void solve_static_loads(const char *job, std::int32_t flag)
+{
+    if (flag == 100) {
+        solve_SparseCholesky(job, 1, 1, 0, 0);
+        if (solver_options.cocoeff)
+            solve_SparseCholesky(job, 1, 2, 0, 0);
+    } else {
+        solution2(job, solver_options.memory_mb, 1, 0);
     }
 }
 
@@ -89,13 +104,23 @@ void run_linear_static(const char *job, std::int32_t renumber)
 
     const std::int32_t flag = solver_options.solver_flag;
     require_built_solver(flag);
-    // type 1 renumbers the nodes by "-optbw" (the set-up then reads the new
-    // REM and records it); type 3 keeps a renumbering file of an earlier run
-    if (renumber == 1)
-        optimize_bandwidth(job);
-    if (file_job())
-        remove_factor_record(job);
-    setup(job, 0, 2 * solver_options.memory_mb, 0, 1);
+    if (flag == 100) {
+        // the sparse path renumbers with type 1 and drops REM with type 3
+        if (renumber == 1)
+            optimize_bandwidth(job);
+        else
+            remove_renumbering(job);
+        setup_SparseCholesky(job, 0, 1, 1, 11);
+    } else {
+        // type 1 renumbers the nodes by "-optbw" (the set-up then reads the
+        // new REM and records it); type 3 keeps a renumbering file of an
+        // earlier run
+        if (renumber == 1)
+            optimize_bandwidth(job);
+        if (file_job())
+            remove_factor_record(job);
+        setup(job, 0, 2 * solver_options.memory_mb, 0, 1);
+    }
 
     make_loads(job, 0, 1, 1, 0);
     start_progress_phase(run_context.share_loads, 1);
@@ -103,6 +128,14 @@ void run_linear_static(const char *job, std::int32_t renumber)
     report_progress();
 
     switch (flag) {
+    case 100:
+        factorize_SparseCholesky(job, "COMP_K", 1);
+        if (file_job())
+            write_factor_record(job, 100);
+        solve_SparseCholesky(job, 1, 1, 0, 0);
+        if (solver_options.cocoeff)
+            solve_SparseCholesky(job, 1, 2, 0, 0);
+        break;
     case 1000: test_solution(job, solver_options.memory_mb);
     case 0:
         solution1(job, solver_options.memory_mb, 1, 0);
@@ -137,7 +170,7 @@ void run_static_partial(const char *job, std::int32_t mode)
         require_current_factor(job, flag);
         remove_loads_record(job);
         make_loads(job, 0, 1, 1, 0);
-        solution2(job, solver_options.memory_mb, 1, 0);
+        solve_static_loads(job, flag);
         results_tail(job);
         break;
     case 2:
@@ -148,7 +181,7 @@ void run_static_partial(const char *job, std::int32_t mode)
     case 3:
         require_current_factor(job, flag);
         require_loads_of_current_setup(job);
-        solution2(job, solver_options.memory_mb, 1, 0);
+        solve_static_loads(job, flag);
         // the load file is solved (and renamed): its record goes with it
         remove_loads_record(job);
         results_tail(job);

@@ -574,7 +574,8 @@ TEST_F(CompactJob, ProductAgreesWithTheDenseProduct)
 }
 
 // An element pair that the structure lacks (the structure of all elements
-// but the last), a row without entries, and the flags without a routine.
+// but the last), a row without entries, a second-order assembly of a type
+// without a second-order routine (the plane beam), and an unknown flag.
 TEST_F(CompactJob, AssemblyStops)
 {
     StaticJob frame{known_frame(), {}};
@@ -588,7 +589,7 @@ TEST_F(CompactJob, AssemblyStops)
               "unexpected error, 'SetCompactMatrixStiffvals'");
     EXPECT_NE(testing::internal::GetCapturedStdout().find("elem:"), std::string::npos);
     EXPECT_EQ(STOP_MESSAGE(SetCompactMatrixStiffvals(a, m, 2, 3)),
-              "second-order element stiffness is not available yet, 'SetCompactMatrixStiffvals'");
+              "not implemented element type found for nonlinear analysis");
     EXPECT_EQ(STOP_MESSAGE(SetCompactMatrixStiffvals(a, m, 4, 0)), "unexpected error, 'SetCompactMatrixStiffvals'");
     reset_setup_context();
 }

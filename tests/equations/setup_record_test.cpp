@@ -114,8 +114,15 @@ TEST_F(SetupRecord, LoadRecordNamesTheSetupOfItsLoadFile)
     solver_options.check_input = 0;
     run_static_partial(job.c_str(), 2);   // type 51
     ASSERT_TRUE(std::filesystem::exists(stiff("LOADS")));
-    EXPECT_EQ(read_file_text(record("LOADSINFO")), "loads of setup " + setup_record_id(job.c_str()) + "\n");
+    EXPECT_EQ(read_file_text(record("LOADSINFO")),
+              "loads of setup " + setup_record_id(job.c_str()) + " solver 0\n");
     EXPECT_EQ(STOP_MESSAGE(require_loads_of_current_setup(job.c_str())), "");
+    // the load file of another solver (its byte order) is refused
+    solver_options.solver_flag = 100;
+    EXPECT_EQ(STOP_MESSAGE(require_loads_of_current_setup(job.c_str())),
+              "the load vectors were written for solver 0, not for solver 100: run analysis type 51 with this "
+              "solver first");
+    solver_options.solver_flag = 0;
     // a new set-up drops the record of the old load file
     setup(job.c_str(), 0, 10, 0, 1);
     EXPECT_FALSE(std::filesystem::exists(record("LOADSINFO")));

@@ -1,6 +1,6 @@
 // Whole solvixcon runs of structures that can move without straining (a
-// mechanism): every solver stops on them alike, with the pivot line of the
-// free motion, and writes no deflections.
+// mechanism): every solver, the sparse Cholesky solver too, stops on them
+// alike, with the pivot line of the free motion, and writes no deflections.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -129,9 +129,12 @@ TEST_P(MechanismRun, EverySolverStopsAtTheSameFreedom)
     const MechanismCase &c = GetParam();
     TempFolder folder;
     const std::regex pivot_line("stiffness matrix not positive definite, freedom ([0-9]+) value: -?[0-9.]+");
+    // the sparse solver's message holds both of its console lines
+    const std::regex sparse_line("stiffness matrix not positive definite, freedom ([0-9]+) R\\[ii\\]: -?[0-9.]+ "
+                                 "\\(freedom [0-9]+ of [0-9]+ at original node [0-9]+\\)");
     const std::regex node_line("\\(freedom [0-9]+ of [0-9]+ at original node [0-9]+\\)\n");
     std::string freedom, node;
-    for (const char *solver : {"-s0", "-s1", "-s2"}) {
+    for (const char *solver : {"-s0", "-s1", "-s2", "-s100"}) {
         SCOPED_TRACE(solver);
         const std::string job = folder.path + "/job" + solver;
         write_static_job(job, c.make());
@@ -140,7 +143,8 @@ TEST_P(MechanismRun, EverySolverStopsAtTheSameFreedom)
         const std::string error = recorded_error(job);
         std::smatch m;
         std::smatch n;
-        if (!std::regex_match(error, m, pivot_line) || !std::regex_search(r.out, n, node_line)) {
+        if (!std::regex_match(error, m, std::string(solver) == "-s100" ? sparse_line : pivot_line) ||
+            !std::regex_search(r.out, n, node_line)) {
             ADD_FAILURE() << "status " << r.status << ", error '" << error << "'\n" << r.out.substr(r.out.size() > 600 ? r.out.size() - 600 : 0);
             continue;
         }
