@@ -7,15 +7,22 @@
 // width, forced one after the other; names read
 // compensated/<path>/<columns>/<length> and
 // factorisation/<path>/tile<width>/<n>/<band>/<budget>, and the label of
-// the factorisation marks the width the path chooses by itself.
+// the factorisation marks the width the path chooses by itself.  Also the
+// sparse Cholesky factorisation's panel kernel on one worker against a
+// plain streaming dot product over a front of the same size, with the cost
+// of one run of the worker pool.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "solver/equations/extended_sums.h"
 #include "solver/equations/skyline_factor.h"
+#include "solver/equations/sparse_cholesky_kernels.h"
+#include "solver/equations/worker_pool.h"
 
 namespace {
 
@@ -133,6 +140,97 @@ void BM_factorisation(benchmark::State &state, XdotPath path, int width)
         state.SetLabel("chosen width");
 }
 
+// A front of the sparse factorisation: w columns of h rows (envelope
+// storage, row k of a column at base[h - k]), w = h.
+struct Front {
+    std::int64_t h;
+    std::vector<double> columns;
+    explicit Front(std::int64_t rows) : h(rows), columns(random_values(static_cast<std::size_t>(rows * rows), 4)) {}
+    const double *column(std::int64_t c) const { return columns.data() + c * h; }
+};
+
+constexpr double kPeakPerCore = 4.7e10;   // multiply-adds per second of one core of this machine
+
+// One row of the factor in the plain way: a dot product of the row's column
+// with every column of the front, each streamed from memory.
+void BM_streaming_dot(benchmark::State &state)
+{
+    const Front front(state.range(0));
+    const std::vector<double> row = random_values(static_cast<std::size_t>(front.h), 5);
+    for (auto _ : state) {
+        double total = 0.0;
+        for (std::int64_t c = 0; c < front.h; ++c) {
+            const double *col = front.column(c);
+            double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            std::int64_t k = 0;
+            for (; k + 4 <= front.h; k += 4) {
+                s0 += row[static_cast<std::size_t>(k)] * col[k];
+                s1 += row[static_cast<std::size_t>(k) + 1] * col[k + 1];
+                s2 += row[static_cast<std::size_t>(k) + 2] * col[k + 2];
+                s3 += row[static_cast<std::size_t>(k) + 3] * col[k + 3];
+            }
+            for (; k < front.h; ++k)
+                s0 += row[static_cast<std::size_t>(k)] * col[k];
+            total += (s0 + s1) + (s2 + s3);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    const double madds = static_cast<double>(front.h) * static_cast<double>(front.h);
+    state.counters["madds/s"] = benchmark::Counter(madds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["front MB"] = static_cast<double>(front.columns.size()) * 8.0 / 1048576.0;
+}
+
+// The rows of the factor as the sparse factorisation computes them: a panel
+// of 128 rows, packed pass by pass, against every column of the same front
+// in tiles of 32 rows by 6 columns, one worker.
+void BM_sparse_panel_kernel(benchmark::State &state)
+{
+    const Front front(state.range(0));
+    constexpr int P = 128;
+    constexpr std::int64_t pass = 256;
+    const std::vector<double> panel = random_values(static_cast<std::size_t>(P * front.h), 6);
+    std::vector<double> packed(static_cast<std::size_t>(P * pass)), sums(static_cast<std::size_t>(P * front.h), 0.0);
+    for (auto _ : state) {
+        for (std::int64_t kl = 1; kl <= front.h; kl += pass) {
+            const std::int64_t kh = std::min(kl + pass, front.h + 1);
+            for (std::int64_t k = kl; k < kh; ++k)
+                for (int i = 0; i < P; ++i)
+                    packed[static_cast<std::size_t>((k - kl) * P + i)] =
+                        panel[static_cast<std::size_t>(i * front.h + (front.h - k))];
+            for (std::int64_t c0 = 0; c0 < front.h; c0 += 6) {
+                const int nc = static_cast<int>(std::min<std::int64_t>(6, front.h - c0));
+                SpcholColumn b[6];
+                std::int64_t top[6];
+                for (int j = 0; j < nc; ++j) {
+                    b[j] = SpcholColumn{front.column(c0 + j), front.h};
+                    top[j] = 1;
+                }
+                for (int v0 = 0; v0 < P / 8; v0 += 4)
+                    spchol_panel_sums(sums.data() + c0 * P + 8 * v0, P, packed.data() + 8 * v0, P, 4, b, top, nc, kl,
+                                      kh);
+            }
+        }
+        benchmark::DoNotOptimize(sums.data());
+    }
+    const double madds = static_cast<double>(P) * static_cast<double>(front.h) * static_cast<double>(front.h);
+    state.counters["madds/s"] = benchmark::Counter(madds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["of peak"] = benchmark::Counter(madds / kPeakPerCore, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["front MB"] = static_cast<double>(front.columns.size()) * 8.0 / 1048576.0;
+    state.SetLabel(spchol_kernel_name());
+}
+
+// One run of the worker pool with every processor's share and nothing to do:
+// the wake and the join the factorisation pays twice a panel.
+void BM_pool_run(benchmark::State &state)
+{
+    WorkerPool pool(static_cast<int>(state.range(0)));
+    std::atomic<int> calls{0};
+    auto task = [&calls](int) { calls.fetch_add(1, std::memory_order_relaxed); };
+    for (auto _ : state)
+        pool.run(task);
+    state.counters["shares"] = static_cast<double>(pool.shares());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -165,6 +263,13 @@ int main(int argc, char **argv)
                 ->Args({8000, 1500, 1 << 22})
                 ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("streaming_dot", BM_streaming_dot)->Arg(1600)->Arg(2700)->Arg(3900)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sparse_panel_kernel", BM_sparse_panel_kernel)
+        ->Arg(1600)
+        ->Arg(2700)
+        ->Arg(3900)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("pool_run", BM_pool_run)->Arg(2)->Arg(8)->Arg(15)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

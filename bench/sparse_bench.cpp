@@ -1,19 +1,22 @@
 // bench/sparse_bench.cpp — timed runs of the sparse Cholesky solver against
-// the skyline solver on compact solids: cubes of k x k x k hexahedra
-// (3DSOL8T) clamped at their base, nodes numbered layer by layer, one load
-// case of forces on the top face.  Each solid is written once and run, in
-// this process and with the same node numbers, by the skyline solver
-// ("-s0"), by the sparse solver on one thread ("-s100 -singlep") and by the
-// sparse solver with all workers; the table gives the seconds of set-up,
-// loads, factorisation and substitution, the envelope A(n + 1), the
-// multiply-adds of the factorisation (the length of the sum of every entry
-// and pivot) and their rate, and the ratios of the targets.  The last lines
-// size larger cubes with "-ss" only, where the skyline store ends.
+// the skyline solver on compact solids: cubes of k x k x k hexahedra clamped
+// at their base, nodes numbered layer by layer, one load case of forces on
+// the top face.  Each solid (3DSOL8) is written once and run, in this
+// process and with the same node numbers, by the skyline solver ("-s0"),
+// by the sparse solver on one thread ("-s100 -singlep") and by the sparse
+// solver with all workers; the table gives the seconds of set-up, loads,
+// factorisation and substitution, the envelope A(n + 1), the multiply-adds
+// of the factorisation (the length of the sum of every entry and pivot) and
+// their rate, and the ratios of the targets.  Then the design run: the
+// cube of 40^3 3DSOL8T hexahedra through set-up, loads, factorisation,
+// substitution and deflections with all workers.  The last lines size
+// larger cubes with "-ss" only, where the skyline store ends.
 //
 // Usage: bench_sparse <scratch folder> [edge k ...] [--no-skyline]
-// [--workers T] [--memory MB].  Default edges 31 and 40 (about 10^5 and
-// 2 x 10^5 freedoms); "-m" of the skyline runs 2000 MB, "-physmb" the
-// machine's memory.  The skyline run of k = 40 takes about 20 minutes.
+// [--no-design] [--workers T] [--panel P] [--memory MB] [--physmb MB].
+// Default edges 31 and 40 (about 10^5 and 2 x 10^5 freedoms); "-m" of the
+// skyline runs 2000 MB, "-physmb" of the sparse runs the machine's memory.
+// The skyline run of k = 40 takes about 20 minutes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +41,7 @@
 #include "solver/frame/run_context.h"
 #include "solver/frame/work_files.h"
 #include "solver/loads/load_assembly.h"
+#include "solver/results/deflections.h"
 #include "support/static_models.h"
 
 namespace {
@@ -91,6 +95,8 @@ StaticJob cube_job(int k, const char *type)
     return j;
 }
 
+double physmb_override = 0.0;   // "--physmb": the sparse runs' "-physmb" (default: the machine's memory)
+
 void fresh_run(const StaticJob &j)
 {
     run_context = RunContext{};
@@ -98,7 +104,8 @@ void fresh_run(const StaticJob &j)
     run_context.data_version = 3;
     run_context.glv = j.glv;
     solver_options.diag_report = 0;
-    solver_options.physmb = static_cast<double>(platform_physical_memory_bytes()) / 1048576.0;
+    solver_options.physmb = physmb_override > 0.0 ? physmb_override
+                                                  : static_cast<double>(platform_physical_memory_bytes()) / 1048576.0;
 }
 
 struct Timing {
@@ -228,21 +235,25 @@ int main(int argc, char **argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_sparse <scratch folder> [edge ...] [--no-skyline] [--workers T] "
-                             "[--memory MB]\n");
+                             "[--panel P] [--memory MB] [--physmb MB]\n");
         return 2;
     }
     const std::string folder = argv[1];
     std::vector<int> edges;
-    bool skyline = true;
+    bool skyline = true, design = true;
     int workers = 0;
     std::int32_t memory_mb = 2000;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-skyline") == 0)
             skyline = false;
+        else if (std::strcmp(argv[i], "--no-design") == 0)
+            design = false;
         else if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc)
             workers = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--panel") == 0 && i + 1 < argc)
             sparse_factor_panel_rows_hook = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--physmb") == 0 && i + 1 < argc)
+            physmb_override = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--memory") == 0 && i + 1 < argc)
             memory_mb = std::atoi(argv[++i]);
         else
@@ -261,7 +272,7 @@ int main(int argc, char **argv)
         const std::string name = "cube" + std::to_string(k);
         const std::string job = folder + "/" + name;
         std::filesystem::remove_all(job);
-        const StaticJob j = cube_job(k, "3DSOL8T");
+        const StaticJob j = cube_job(k, "3DSOL8");
         write_static_job(job, j);
         const std::int32_t n = 3 * (k + 1) * (k + 1) * (k + 1);
         const Timing one = run_sparse(job, j, 1, true);
@@ -281,6 +292,28 @@ int main(int argc, char **argv)
             if (sky.ok && all.ok)
                 std::printf("%-9s rate per multiply-add: -s100 %.2f, -s100 -singlep %.2f times -s0\n", name.c_str(),
                             sky.factor / all.factor, sky.factor / one.factor);
+        }
+        std::fflush(stdout);
+        std::filesystem::remove_all(job);
+    }
+    if (design) {
+        // the whole run of the design goal: set-up, loads, factorisation,
+        // substitution, deflections and reactions
+        const std::string job = folder + "/design40";
+        std::filesystem::remove_all(job);
+        const StaticJob j = cube_job(40, "3DSOL8T");
+        write_static_job(job, j);
+        const auto t0 = std::chrono::steady_clock::now();
+        Timing t = run_sparse(job, j, workers, false);
+        if (t.ok) {
+            const auto t1 = std::chrono::steady_clock::now();
+            disprot(job.c_str(), 0, 1);
+            const double results = seconds_since(t1);
+            std::printf("design40  3DSOL8T, all workers: set-up %.2f s, loads %.2f s, factorisation %.2f s, "
+                        "substitution %.2f s, deflections %.2f s: %.1f s in all\n",
+                        t.setup, t.loads, t.factor, t.solve, results, seconds_since(t0));
+        } else {
+            std::printf("design40  stopped: %s\n", t.stop.c_str());
         }
         std::fflush(stdout);
         std::filesystem::remove_all(job);

@@ -16,7 +16,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "common/file_layer.h"
 #include "common/file_names.h"
@@ -80,6 +83,23 @@ struct FactorTarget {
     ~FactorTarget() { platform_close(fd); }
 };
 
+// The factor file written while the next block is worked: a copy of the
+// block's own columns, written in one transfer by a helper thread, whose
+// result the calling thread checks before the next block is appended and
+// at the end.  The thread is joined on every way out.
+struct BackgroundWrite {
+    std::unique_ptr<double[]> buffer;
+    std::int64_t capacity = 0;
+    std::thread thread;
+    std::int64_t count = 0, written = 0;
+    int error = 0;
+    ~BackgroundWrite()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 // The scratch of one share: the panel rows above the panel in the form of
 // a matrix (row k - kl of a pass at Pv (k - kl)), the sums of a batch of
 // columns (column j at Pv j), their entries in the panel rows (row i at
@@ -106,6 +126,7 @@ struct FactorState {
     double *buffer = nullptr;
     std::int64_t available = 0;
     FactorTarget *target = nullptr;
+    BackgroundWrite *background = nullptr;   // null: the blocks are written by the calling thread
 
     // the block being factorised
     std::int32_t s = 0, e = 0, nc = 0, count = 0;   // count: local columns
@@ -425,6 +446,17 @@ void factor_panel(FactorState &f, std::int32_t r0, std::int32_t r1)
     f.pool->run(beyond);
 }
 
+// Waits for the background write of the previous block and checks it.
+void finish_background_write(FactorState &f)
+{
+    BackgroundWrite *w = f.background;
+    if (w == nullptr || !w->thread.joinable())
+        return;
+    w->thread.join();
+    if (w->written != 8 * w->count)
+        stop_io("BytesWritten", w->count, 8 * w->count, w->written, w->error, "unexpected error writing file");
+}
+
 void append_block(FactorState &f)
 {
     const std::int64_t count = f.lptr[static_cast<std::size_t>(f.nc) + 1];
@@ -433,6 +465,29 @@ void append_block(FactorState &f)
         std::memcpy(target.values + target.cursor, f.buffer, sizeof(double) * static_cast<std::size_t>(count));
         target.cursor += count;
         return;
+    }
+    if (f.background != nullptr && target.fd != kNoHandle && count <= f.background->capacity) {
+        finish_background_write(f);
+        BackgroundWrite &w = *f.background;
+        auto copy = [&f, &w, count](int t) {
+            const std::int64_t from = count * t / f.T, to = count * (t + 1) / f.T;
+            std::memcpy(w.buffer.get() + from, f.buffer + from, sizeof(double) * static_cast<std::size_t>(to - from));
+        };
+        f.pool->run(copy);
+        w.count = count;
+        w.written = 0;
+        w.error = 0;
+        const FileHandle fd = target.fd;
+        try {
+            w.thread = std::thread([&w, fd] {
+                errno = 0;
+                w.written = spchol_write_doubles(fd, w.buffer.get(), w.count);
+                w.error = errno;
+            });
+            return;
+        } catch (const std::system_error &) {
+            // no thread: written here
+        }
     }
     std::int64_t written = 0;
     int error = target.open_error;
@@ -559,12 +614,29 @@ int plan_cholesky_blocks(const CompactMatrix &a, const SparseEnvelope &env, cons
         w.index.assign(kBatchCols, 0);
         w.batch.assign(kBatchCols + kMaxPanelRows, BlockColumn{});
     }
+    // with workers, and when the hard share also holds a copy of the largest
+    // block's own columns, each block is written while the next is worked
+    BackgroundWrite background;
+    std::int64_t largest_own = 0;
+    for (std::int32_t b = 1; b <= blocks; ++b)
+        largest_own = std::max(largest_own, env.addresses[static_cast<std::size_t>(starts[static_cast<std::size_t>(b)])] -
+                                                env.addresses[static_cast<std::size_t>(starts[static_cast<std::size_t>(b) - 1])]);
+    if (f.T > 1 && blocks > 1 && target.fd != kNoHandle &&
+        8.0 * static_cast<double>(available + largest_own) + static_cast<double>(compact_bytes) <=
+            static_cast<double>(InterpolatePossibleBytes(50, 65, 90))) {
+        background.buffer.reset(new (std::nothrow) double[static_cast<std::size_t>(largest_own)]);
+        if (background.buffer) {
+            background.capacity = largest_own;
+            f.background = &background;
+        }
+    }
     WorkerPool pool(f.T);
     f.pool = &pool;
     for (std::int32_t b = 1; b <= blocks; ++b) {
         print_messagef("Block: %d/%d\n", b, blocks);
         factor_column_block(f, starts[static_cast<std::size_t>(b) - 1], starts[static_cast<std::size_t>(b)] - 1);
     }
+    finish_background_write(f);
     return 0;
 }
 

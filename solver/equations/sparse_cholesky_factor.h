@@ -8,7 +8,11 @@
 // (position 0 row e).  The partial columns are carried into the next
 // block's layout (MoveDataInBlock); the own columns are appended to the
 // factor file GLOBAL_K_SPCHOL (A(n + 1) native little-endian float64, no
-// header; inline job: memjob slots 217/218) with one transfer.
+// header; inline job: memjob slots 217/218) with one transfer.  With more
+// than one worker, and when the hard share of the memory also holds a copy
+// of the largest block's own columns, that transfer runs on a helper thread
+// from the copy while the next block is worked; its result is checked
+// before the next block is appended and at the end.
 //
 // Inside a block the rows are taken in panels of consecutive rows (up to
 // 128).  For a panel r0 .. r1 each worker first sums the panel rows against

@@ -2,8 +2,9 @@
 // and the iterative solver's report.
 //
 // The re-run types solve with the factor an earlier run left in the stiff
-// folder.  That factor is trusted only when its record (skyline_solution.h)
-// shows it belongs to the current set-up and to the solver the flag names;
+// folder (the skyline factor, or with "-s100" the sparse Cholesky factor).
+// That factor is trusted only when its record (skyline_solution.h) shows it
+// belongs to the current set-up and to the solver the flag names;
 // a new linear static run drops the record before its set-up, so that a
 // run with another solver cannot leave a stale factor that looks current.
 // Every re-run type first checks the set-up record (setup_record.h)
@@ -20,9 +21,9 @@
 #include "solver/equations/dense_solvers.h"
 #include "solver/equations/setup_record.h"
 #include "solver/equations/skyline_setup.h"
-#include "solver/equations/sparse_cholesky_setup.h"
 #include "solver/equations/skyline_solution.h"
 #include "solver/equations/sparse_cholesky_factor.h"
+#include "solver/equations/sparse_cholesky_setup.h"
 #include "solver/equations/sparse_cholesky_solve.h"
 #include "solver/equations/stiffness_partitions.h"
 #include "solver/frame/global_variables.h"

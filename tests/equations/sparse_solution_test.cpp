@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/memory.h"
 #include "equations/sparse_fixture.h"
 #include "solver/frame/job_folders.h"
@@ -140,6 +142,32 @@ TEST_F(SparseRuns, SameBitsForEveryWorkerCountPanelAndBudget)
     }
 }
 
+// A factor file that takes no bytes stops the factorisation, whether the
+// calling thread writes each block or a helper thread writes it while the
+// next block is worked.
+TEST_F(SparseRuns, FailedFactorWritesStop)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    prepare_runs(solid_3DSOL8_job(7, 5, 4));
+    CompactMatrix a;
+    ReadCompactMatrix(job.c_str(), "COMP_K", a, 3);
+    const SparseEnvelope env = envelope();
+    const double total = static_cast<double>(env.addresses[static_cast<std::size_t>(env.n) + 1]);
+    solver_options.physmb = physmb_for_soft(total / 3.5, 28.0 * a.n + 12.0 * a.nnz);
+    for (int T : {1, 3}) {
+        SCOPED_TRACE(T);
+        sparse_worker_count_hook = T;
+        std::filesystem::remove(stiff("GLOBAL_K_SPCHOL"));
+        std::filesystem::create_symlink("/dev/full", stiff("GLOBAL_K_SPCHOL"));
+        const std::size_t from = messages().size();
+        EXPECT_EQ(STOP_MESSAGE(factorize_SparseCholesky(job.c_str(), "COMP_K", 1)), "unexpected error writing file");
+        EXPECT_GT(block_lines(messages().substr(from)).second, 1);
+        std::filesystem::remove(stiff("GLOBAL_K_SPCHOL"));
+    }
+    sparse_worker_count_hook = 0;
+}
+
 // 50 vectors make one group, 51 two; each vector comes out as it does
 // alone, and solves K x = b.
 TEST_F(SparseRuns, GroupsOfFiftyVectorsAndTheSubspaceKind)
@@ -195,6 +223,34 @@ TEST_F(SparseRuns, GroupsOfFiftyVectorsAndTheSubspaceKind)
         EXPECT_LE(std::fabs(y[static_cast<std::size_t>(i)] - b[51][static_cast<std::size_t>(i) - 1]),
                   1e-12 * ay[static_cast<std::size_t>(i)] + 1e-300)
             << i;
+}
+
+// 51 load cases (two groups): each comes out as the job of that load case
+// alone gives it.
+TEST_F(SparseRuns, FiftyOneLoadCasesEqualTheirSingleRuns)
+{
+    auto cantilever_cases = [](int cases) {
+        StaticJob j = cantilever_3DBEAM_job(5, 2.0, 1.0);
+        j.model.li.assign(1, LoadIndices{});
+        j.model.f.clear();
+        for (int lc = 1; lc <= cases; ++lc) {
+            const int load = cases == 1 ? 51 : lc;
+            j.model.li.push_back(load_flags({0}));
+            j.model.f[lc] = {NodeValueRecord{}, node_values(6, {0.5 * load, 100.0 * load, -7.0 * load})};
+        }
+        j.glv = static_glv(j.model, cases, 3);
+        return j;
+    };
+    sparse_worker_count_hook = 4;
+    prepare(cantilever_cases(51));
+    const std::vector<double> all = solve();
+    const std::size_t n = static_cast<std::size_t>(run_context.glv[2]);
+    ASSERT_EQ(all.size(), 51 * n);
+    EXPECT_EQ(block_lines(messages().substr(messages().rfind("Einsetzen"))), std::make_pair(2, 1));
+    prepare(cantilever_cases(1));
+    const std::vector<double> single = solve();
+    ASSERT_EQ(single.size(), n);
+    EXPECT_TRUE(std::equal(single.begin(), single.end(), all.begin() + 50 * static_cast<std::ptrdiff_t>(n)));
 }
 
 // Result type 4 solves the first vector of LOADS into the linbresults

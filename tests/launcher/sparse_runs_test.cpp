@@ -5,6 +5,7 @@
 // numbers and the pivot stops in the job file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -232,6 +233,24 @@ TEST_F(SparseRun, ContactInfluenceNumbersOfAWholeRun)
     EXPECT_EQ(solvixcon(job, {"-a1", "-ns", "-s100", "-cocoeff"}).status, 255);
     EXPECT_EQ(recorded_error(job), "contact element 1 refers to node 46 outside the model (1 .. 45), "
                                    "'SetContactLoadvector'");
+}
+
+// "-optbw 3" names the envelope's entries and runs the matrix-level
+// diagnostic on the compact matrix after the set-up; the run goes on.
+TEST_F(SparseRun, MatrixLevelRenumberingDiagnostic)
+{
+    write_static_job(job, plate_3DSH4_job(6));
+    const ProgramRun r = solvixcon(job, {"-a1", "-ns", "-s100", "-optbw", "3"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::size_t size = r.out.find("size of global stiffness matrix = ");
+    ASSERT_NE(size, std::string::npos);
+    std::string bytes = r.out.substr(size + 34, r.out.find(' ', size + 34) - size - 34);
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), '.'), bytes.end());
+    const long long entries = std::stoll(bytes) / 8;
+    EXPECT_NE(r.out.find("EntriesGlobalK before renumbering on matrix level: " + std::to_string(entries) + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Bandw:"), std::string::npos);
 }
 
 // A spring of negative stiffness at a held node: its penalised diagonal is
