@@ -1,12 +1,13 @@
 // solver/results/stress_recovery.cpp — make_stresses, the empty result
-// files, the level coordinates of a nonlinear load case, gather_values and
-// prealloc_result_file.
+// files (stresses and shell element forces), the level coordinates of a
+// nonlinear load case, gather_values and prealloc_result_file.
 //
 // All model data are read once per call; per block the displacement
 // vector (by slot number from the open DISPLS, or from the inline table),
 // the beam loads of its load case, its temperatures and imposed length
 // changes, and per group its element rows.  Each group's block is formed
-// in one float32 buffer and stored with one write.  Element data are
+// in one float32 buffer (and its shell forces in a second) and stored with
+// one write each.  Element data are
 // checked before a routine sees them: the static re-run of the recovery
 // alone (type 53) has no set-up in its run that would have checked them.
 #include "solver/results/stress_recovery.h"
@@ -24,6 +25,7 @@
 #include "common/file_layer.h"
 #include "common/file_names.h"
 #include "common/memory.h"
+#include "solver/elements/continuum_checks.h"
 #include "solver/elements/element_frame.h"
 #include "solver/elements/element_types.h"
 #include "solver/equations/freedom_tables.h"
@@ -56,15 +58,6 @@ double seconds_since(SteadyClock::time_point start)
     return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
-// The types whose recovery comes with the solid and shell routines.
-bool solid_or_shell(const std::string &type)
-{
-    for (const char *name : {"3DSOL4", "3DSOL6", "3DSOL8", "3DSOL8T", "3DSOL15", "3DSOL20", "3DSH3", "3DSH4"})
-        if (type == name)
-            return true;
-    return false;
-}
-
 // Geometric values the recovery of a type reads (0: none).
 int geometric_count(std::int32_t code)
 {
@@ -79,9 +72,24 @@ int geometric_count(std::int32_t code)
     case ET_3DSPTRAN:
     case ET_3DSPROT:
         return 17;
+    case ET_3DSH3:
+        return 3;   // the node thicknesses
+    case ET_3DSH4:
+        return 4;
     default:
         return 0;
     }
+}
+
+bool is_solid(std::int32_t code)
+{
+    return code == ET_3DSOL4 || code == ET_3DSOL6 || code == ET_3DSOL8 || code == ET_3DSOL8T || code == ET_3DSOL15 ||
+           code == ET_3DSOL20;
+}
+
+bool is_shell(std::int32_t code)
+{
+    return code == ET_3DSH3 || code == ET_3DSH4;
 }
 
 [[noreturn]] void stop_element(std::int32_t element, std::int32_t group, const char *what)
@@ -158,32 +166,54 @@ const char *heading(std::int32_t type, std::int32_t kind, bool gef)
     return nullptr;
 }
 
-// Stops before any file is made when a structural group needs a recovery
-// this build does not have.
-void check_recovery_available(const char *job, std::int32_t groups, std::int32_t type, std::int32_t kind,
-                              const base_stress_table *base)
+// The inline tables of slots 201/202 (stresses) and 205/206 (shell forces).
+float **inline_table(int slot = memjob_slot::stress)
 {
+    return memjob_pointer<float *>(run_context.memjob, slot);
+}
+
+// A new zeroed table of groups + 1 pointers in the slots (count, table),
+// after freeing a table an earlier run left there (its entries first).
+float **new_inline_table(int count_slot, int table_slot, std::int32_t groups)
+{
+    if (float **old = inline_table(table_slot)) {
+        const std::int64_t count = run_context.memjob[count_slot];
+        for (std::int64_t g = 1; g <= count; ++g)
+            private_free(old[g]);
+        private_free(old);
+    }
+    run_context.memjob[count_slot] = 0;
+    memjob_set_pointer(run_context.memjob, table_slot, nullptr);
+    auto **table = static_cast<float **>(private_calloc(static_cast<std::int64_t>(groups) + 1, sizeof(float *)));
+    run_context.memjob[count_slot] = groups;
+    memjob_set_pointer(run_context.memjob, table_slot, table);
+    return table;
+}
+
+// E x N of a group, within the file layer's int32 block length.
+std::int64_t group_block_size(std::int32_t entries, std::int32_t count, std::int32_t group, const char *routine)
+{
+    const std::int64_t n = static_cast<std::int64_t>(entries) * (count > 0 ? count : 0);
+    if (n > INT32_MAX) {
+        char text[200];
+        std::snprintf(text, sizeof text, "stress block of group %d too large (%lld values)", group,
+                      static_cast<long long>(n));
+        stop_with_error_named(text, routine);
+    }
+    return n;
+}
+
+// The shell stiffness cache: per group a slot for each of its elements.
+void build_shell_cache(ShellStiffnessCache &cache, const char *job, std::int32_t groups)
+{
+    cache.groups.clear();
+    cache.groups.resize(static_cast<std::size_t>(groups) + 1);
     for (std::int32_t g = 1; g <= groups; ++g) {
         std::int32_t count = 0;
         std::string name;
         read_element_type(job, g, count, name, run_context.data_version);
-        if (is_auxiliary_group_type(name.c_str()))
-            continue;
-        const bool exception = base && base[g].exception_group != 0;
-        if (solid_or_shell(name) || (type == 2 && kind == 12 && !exception) || type == 3) {
-            char text[200];
-            std::snprintf(text, sizeof text,
-                          "stress recovery of element type %s (group %d) not available yet, run with option -ns",
-                          name.c_str(), g);
-            stop_with_error(text);
-        }
+        cache.groups[static_cast<std::size_t>(g)].resize(static_cast<std::size_t>(count > 0 ? count : 0) + 1);
     }
-}
-
-// The inline table of slots 201/202.
-float **inline_table()
-{
-    return memjob_pointer<float *>(run_context.memjob, memjob_slot::stress);
 }
 
 // The imposed length changes of a truss group by element (0 where none).
@@ -231,19 +261,7 @@ void make_empty_stress_files(std::int32_t groups, std::int32_t blocks, const cha
     if (in_memory) {
         if (type != 1)
             stop_with_error("unexpected error, 'make_empty_stress_files'");
-        // -- a table of an earlier run goes first --
-        float **old = inline_table();
-        if (old) {
-            const std::int64_t count = run_context.memjob[memjob_slot::stress_groups];
-            for (std::int64_t g = 1; g <= count; ++g)
-                private_free(old[g]);
-            private_free(old);
-        }
-        run_context.memjob[memjob_slot::stress_groups] = 0;
-        memjob_set_pointer(run_context.memjob, memjob_slot::stress, nullptr);
-        table = static_cast<float **>(private_calloc(static_cast<std::int64_t>(groups) + 1, sizeof(float *)));
-        run_context.memjob[memjob_slot::stress_groups] = groups;
-        memjob_set_pointer(run_context.memjob, memjob_slot::stress, table);
+        table = new_inline_table(memjob_slot::stress_groups, memjob_slot::stress, groups);
     }
     for (std::int32_t g = 1; g <= groups; ++g) {
         std::int32_t count = 0;
@@ -251,18 +269,38 @@ void make_empty_stress_files(std::int32_t groups, std::int32_t blocks, const cha
         read_element_type(job, g, count, name, version);
         if (is_auxiliary_group_type(name.c_str()))
             continue;
-        // -- one block must fit the file layer's block length --
-        const std::int64_t entries = static_cast<std::int64_t>(GetStressSizeNum(name.c_str())) * (count > 0 ? count : 0);
-        if (entries > INT32_MAX) {
-            char text[200];
-            std::snprintf(text, sizeof text, "stress block of group %d too large (%lld values)", g,
-                          static_cast<long long>(entries));
-            stop_with_error_named(text, "make_empty_stress_files");
-        }
+        const std::int64_t entries =
+            group_block_size(GetStressSizeNum(name.c_str()), count, g, "make_empty_stress_files");
         if (in_memory)
             table[g] = static_cast<float *>(private_calloc(entries * (blocks > 0 ? blocks : 0), sizeof(float)));
         else
             InitStressFile(job, version, g, name.c_str(), count, type, kind, type == 1 ? 0 : lc, blocks);
+    }
+}
+
+void make_empty_geforcefiles(std::int32_t groups, std::int32_t blocks, const char *job, std::int32_t type,
+                             std::int32_t kind, std::int32_t lc)
+{
+    const std::int32_t version = run_context.data_version;
+    const bool in_memory = run_context.inline_job != 0;
+    float **table = nullptr;
+    if (in_memory) {
+        if (type != 1)
+            stop_with_error("unexpected error, 'make_empty_geforcefiles'");
+        table = new_inline_table(memjob_slot::gef_groups, memjob_slot::gef, groups);
+    }
+    for (std::int32_t g = 1; g <= groups; ++g) {
+        std::int32_t count = 0;
+        std::string name;
+        read_element_type(job, g, count, name, version);
+        if (name != "3DSH3" && name != "3DSH4")
+            continue;
+        const std::int64_t entries =
+            group_block_size(GetGeforceSizeNum(name.c_str()), count, g, "make_empty_geforcefiles");
+        if (in_memory)
+            table[g] = static_cast<float *>(private_calloc(entries * (blocks > 0 ? blocks : 0), sizeof(float)));
+        else
+            InitGeforceFile(job, version, g, name.c_str(), count, type, kind, type == 1 ? 0 : lc, blocks);
     }
 }
 
@@ -336,6 +374,10 @@ int make_stresses(const char *job, std::int32_t lc, std::int32_t kind, std::int3
     }
 
     // -- 3. per-run data --
+    ShellStiffnessCache cache;
+    if (gef && solver_options.tses)
+        build_shell_cache(cache, job, groups);
+    ShellStiffnessCache *shell_cache = gef && solver_options.tses ? &cache : nullptr;
     base_stress_table *base_table = nullptr;
     if (type == 2)
         base_table = ReadBaseStr(job, version, lc, value, groups);
@@ -370,8 +412,9 @@ int make_stresses(const char *job, std::int32_t lc, std::int32_t kind, std::int3
     const std::vector<double> gp = read_properties(job, "GP", glv[31], version);
 
     // -- 4. the empty result files --
-    check_recovery_available(job, groups, type, kind, base_table);
     make_empty_stress_files(groups, blocks, job, type, kind, lc);
+    if (gef)
+        make_empty_geforcefiles(groups, blocks, job, type, kind, lc);
     BeamLoadTable force, moment;
     const CoordinateScope coordinate_scope(coords, nodes, d);
 
@@ -380,7 +423,7 @@ int make_stresses(const char *job, std::int32_t lc, std::int32_t kind, std::int3
 
     // -- 6. the blocks --
     double seconds_calculate = 0.0, seconds_storage = 0.0;
-    std::vector<float> buffer;
+    std::vector<float> buffer, forces;
     for (std::int32_t s = 1; s <= blocks; ++s) {
         const std::int32_t block_lc = type == 1 ? s : lc;
         // -- 6.1, 6.2: level coordinates, displacements --
@@ -455,6 +498,12 @@ int make_stresses(const char *job, std::int32_t lc, std::int32_t kind, std::int3
             const std::int32_t count = header.element_count > 0 ? header.element_count : 0;
             const std::int32_t entries = GetStressSizeNum(type_name);
             const std::int64_t block_size = static_cast<std::int64_t>(entries) * count;
+            // -- shell-force groups: a second block of the element forces --
+            const bool shell_forces = gef && is_shell(code);
+            const std::int32_t force_entries = shell_forces ? GetGeforceSizeNum(type_name) : 0;
+            const std::int64_t force_size = static_cast<std::int64_t>(force_entries) * count;
+            if (shell_forces)
+                forces.assign(static_cast<std::size_t>(force_size) + 1, 0.0f);
             const bool truss = code == ET_2DTRUSS || code == ET_3DTRUSS;
             const std::vector<double> changes =
                 truss && !lengths.empty() ? group_length_changes(lengths, g, count) : std::vector<double>();
@@ -462,6 +511,8 @@ int make_stresses(const char *job, std::int32_t lc, std::int32_t kind, std::int3
             const bool beam2 = code == ET_2DBEAM, beam3 = code == ET_3DBEAM;
             const bool needs_material = code != ET_3DSPTRAN && code != ET_3DSPROT;
             const int ngeo = geometric_count(code);
+            // second order: the exception groups take the linear routines
+            const bool second_order = type == 2 && kind == 12 && !(base_table && base_table[g].exception_group != 0);
 
             const SteadyClock::time_point started = SteadyClock::now();
             for (std::int32_t j = 1; j <= count && j < static_cast<std::int32_t>(rows.size()); ++j) {
@@ -505,22 +556,51 @@ int make_stresses(const char *job, std::int32_t lc, std::int32_t kind, std::int3
                 const double *GP = values_of(idx2, gp, row[2], ngeo > 0 ? ngeo : 1);
                 if (ngeo > 0 && !GP)
                     stop_element(j, g, "has no geometric values");
+                // the solids' law needs a usable material (the recovery alone has no set-up to check it)
+                if (is_solid(code))
+                    check_elastic_material(ElasticLaw::plane_strain, MP[0], MP[1], g, row[1], kRoutine);
                 const double delta = changes.empty() ? 0.0 : changes[static_cast<std::size_t>(j)];
-                make_element_stresses(buffer.data() + static_cast<std::int64_t>(j - 1) * entries, list, MP, GP,
-                                      type_name, ue, model, block_lc, g, j, force, moment,
-                                      temperatures.empty() ? nullptr : temperatures.data(), base_table, delta);
+                const double *temps = temperatures.empty() ? nullptr : temperatures.data();
+                float *out = buffer.data() + static_cast<std::int64_t>(j - 1) * entries;
+                if (type == 3)
+                    make_element_stresses_geoNL(out, list, MP, GP, type_name, ue,
+                                                level_coords.empty() ? nullptr : level_coords.data(), lc, s, g, j,
+                                                temps, kind);
+                else if (second_order)
+                    make_element_stresses_2nd(out, list, MP, GP, type_name, ue, model, block_lc, g, j, force, moment,
+                                              temps, base_table);
+                else
+                    make_element_stresses(out, list, MP, GP, type_name, ue, model, block_lc, g, j, force, moment,
+                                          temps, base_table, delta);
+                if (shell_forces) {
+                    float *fout = forces.data() + static_cast<std::int64_t>(j - 1) * force_entries;
+                    if (second_order)
+                        make_element_geforces_2nd(fout, list, MP, GP, type_name, ue, model, block_lc, g, j, temps,
+                                                  shell_cache, base_table);
+                    else
+                        make_element_geforces(fout, list, MP, GP, type_name, ue, model, block_lc, g, j, temps,
+                                              shell_cache);
+                }
             }
             if (type == 1)
                 seconds_calculate += seconds_since(started);
 
-            // -- the group's block --
-            if (in_memory && block_size > 0) {
-                float *target = inline_table()[g] + static_cast<std::int64_t>(s - 1) * block_size;
-                std::memcpy(target, buffer.data() + 1, static_cast<std::size_t>(block_size) * sizeof(float));
-            } else if (!in_memory) {
+            // -- the group's block (and its shell forces) --
+            if (in_memory) {
+                if (block_size > 0)
+                    std::memcpy(inline_table()[g] + static_cast<std::int64_t>(s - 1) * block_size, buffer.data() + 1,
+                                static_cast<std::size_t>(block_size) * sizeof(float));
+                if (shell_forces && force_size > 0)
+                    std::memcpy(inline_table(memjob_slot::gef)[g] + static_cast<std::int64_t>(s - 1) * force_size,
+                                forces.data() + 1, static_cast<std::size_t>(force_size) * sizeof(float));
+            } else {
                 const SteadyClock::time_point written = SteadyClock::now();
-                WriteStresses(job, version, g, type_name, header.element_count, type, kind, type == 1 ? 0 : lc, s,
+                const std::int32_t one = type == 1 ? 0 : lc;
+                WriteStresses(job, version, g, type_name, header.element_count, type, kind, one, s,
                               static_cast<std::int32_t>(block_size), buffer.data());
+                if (shell_forces)
+                    WriteGeforces(job, version, g, type_name, header.element_count, type, kind, one, s,
+                                  static_cast<std::int32_t>(force_size), forces.data());
                 seconds_storage += seconds_since(written);
             }
         }

@@ -14,12 +14,19 @@
 // GLV[52] + 1 pointers, each structural group's entry a float32 array of
 // E x N x GLV[7] values, block s at (s - 1) x E x N).
 //
-// The recovery of this build covers the trusses, springs, beams, plane and
-// axisymmetric elements in types 1 and 2 (kind 11, and the exception groups
-// of kind 12): a group of a solid or shell type, a group of type 2 kind 12
-// that is not an exception group, and every structural group of type 3
-// stop before any file is made with "stress recovery of element type %s
-// (group %d) not available yet, run with option -ns".
+// Per element the dispatch of stress_dispatch.h: type 1, type 2 kind 11
+// and the exception groups of type 2 kind 12 the linear stresses; the
+// other groups of kind 12 the second-order ones; type 3 the stresses of the
+// nonlinear analysis (kind 1 on the model coordinates, kind 2 on the
+// level's coordinates).
+//
+// With "-gef" (types 1 and 2 only) the shell groups (3DSH3, 3DSH4) also get
+// their element forces K u in a second file GEF<g> of the same folder (24
+// or 18 values per element), inline in slots 205 (GLV[52]) and 206 (a table
+// like slot 202's, null for the other groups).  With "-tses" as well, every
+// shell element's stiffness is formed once in the run, at its first block,
+// and kept for the later blocks (1 + 300 doubles per 3DSH4, 1 + 171 per
+// 3DSH3).
 #pragma once
 
 #include <cstdint>
@@ -39,8 +46,10 @@
 // loads not possible for 2nd-order analysis at moment".  An element whose
 // recovery needs a material or geometric record it does not have stops
 // with "Element %d of group %d has no material values ('make_stresses')"
-// ("... geometric values"), one with a node outside the model with
-// "Element %d of group %d refers to undefined node %d".
+// ("... geometric values"; the shells need their node thicknesses), one
+// with a node outside the model with "Element %d of group %d refers to
+// undefined node %d"; a solid whose material gives no finite law
+// "material %d of group %d cannot be used: E=..., nu=... 'make_stresses'".
 int make_stresses(const char *job, std::int32_t lc, std::int32_t kind, std::int32_t fourth, std::int32_t type,
                   std::int32_t value);
 
@@ -50,6 +59,13 @@ int make_stresses(const char *job, std::int32_t lc, std::int32_t kind, std::int3
 // table an earlier run left there; another inline type stops with
 // "unexpected error, 'make_empty_stress_files'".
 void make_empty_stress_files(std::int32_t groups, std::int32_t blocks, const char *job, std::int32_t type,
+                             std::int32_t kind, std::int32_t lc);
+
+// make_empty_geforcefiles: the same for the GEF files of the 3DSH3 and
+// 3DSH4 groups (InitGeforceFile); inline (type 1 only) the slot 205/206
+// table, an earlier table freed first; another inline type stops with
+// "unexpected error, 'make_empty_geforcefiles'".
+void make_empty_geforcefiles(std::int32_t groups, std::int32_t blocks, const char *job, std::int32_t type,
                              std::int32_t kind, std::int32_t lc);
 
 // read_coort_level: the coordinates of load level `level` of nonlinear

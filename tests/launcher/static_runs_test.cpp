@@ -17,6 +17,7 @@
 #include "run_program.h"
 #include "support/job_writer.h"
 #include "support/static_models.h"
+#include "support/stress_results.h"
 
 namespace {
 
@@ -284,16 +285,20 @@ TEST_F(StaticRun, RerunTypesUseOnlyACurrentFactor)
     EXPECT_NE(r.out.find("no current factorised stiffness matrix for solver 1"), std::string::npos) << r.out;
 }
 
-TEST_F(StaticRun, SolidStressesNotYetAvailableWithoutNs)
+// Without "-ns" a solid job runs through its stress recovery: STR1 holds
+// one block of 54 values for each of its elements.
+TEST_F(StaticRun, SolidStressesWithoutNs)
 {
     write_static_job(job, solid_3DSOL8_job(2, 1, 1));
     const ProgramRun r = solvixcon(job, {"-a1"});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.out.find("stress recovery of element type 3DSOL8 (group 1) not available yet, run with option -ns"),
-              std::string::npos)
-        << r.out;
+    EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(std::ifstream(result_path(job, "DEFPLOT")).good());
-    EXPECT_FALSE(std::ifstream(result_path(job, "STR1")).good());
+    const StressFile f = read_stress_file(result_path(job, "STR1"));
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(f.type_name, "3DSOL8");
+    EXPECT_EQ(f.elements, 2);
+    EXPECT_EQ(f.entries, 54);
+    EXPECT_EQ(f.highest, 1);
 }
 
 // A block of 4 x 4 x 4 3DSOL8 with a prescribed uz at a far corner besides

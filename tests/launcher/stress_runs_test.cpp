@@ -482,3 +482,26 @@ TEST(AccuracyRuns, SixteenBySixteenRows)
         EXPECT_NEAR(v, quadratic ? 92.71 : 93.84, 0.005) << r.type;   // the recorded row
     }
 }
+
+// The solid cantilever rows of the accuracy table: 3DSOL8 and 3DSOL8T with 8
+// cubes through the depth within 3 % of M c / I, 3DSOL20 with 4 (its 8 run
+// only in scripts/accuracy), each at its recorded value.
+TEST(AccuracyRuns, SolidCantileverRows)
+{
+    TempFolder folder;
+    struct Case {
+        const char *type;
+        int n;
+        double recorded;
+    };
+    for (const Case &c : {Case{"3DSOL8", 8, 60.50}, Case{"3DSOL8T", 8, 61.35}, Case{"3DSOL20", 4, 60.73}}) {
+        const accuracy::Row r = accuracy::solid_cantilever(c.n, c.type);
+        const std::string job = folder.path + "/" + accuracy::row_job_name(r);
+        write_static_job(job, r.job);
+        const ProgramRun run = solvixcon(job, {"-a1", "-nocon"});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const double v = accuracy::row_value(r, job);
+        EXPECT_NEAR(v, r.target, 0.03 * r.target) << c.type;
+        EXPECT_NEAR(v, c.recorded, 0.005) << c.type;
+    }
+}

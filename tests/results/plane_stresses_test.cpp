@@ -2,7 +2,8 @@
 // tests on distorted elements of all seven types (a linear displacement
 // field gives its uniform stress at every node and the centre), restrained
 // heating, the "-thav" rule, the axis rule of the axisymmetric types, the
-// float32 conversion and the dispatch's stop.
+// float32 conversion and the stops of the dispatches without a plane
+// routine.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -206,5 +207,14 @@ TEST_F(PlaneElement, FloatConversionAndUnknownType)
     EXPECT_EQ(result_float(3.4028234663852886e38), std::numeric_limits<float>::max());
     const std::vector<std::int32_t> nodes = place(outline("2DPS4"));
     const double u[9] = {};
-    EXPECT_EQ(STOP_MESSAGE(stresses("3DSOL8", nodes, u)), "not implemented element type found");
+    // every type with a stress record has a linear routine; the second-order
+    // and the nonlinear dispatch have none for a 2DPS4
+    std::vector<float> out(16, 0.0f);
+    const double MP[6] = {E, nu, 0.0, alpha, 0.0, 0.0};
+    EXPECT_EQ(STOP_MESSAGE(make_element_stresses_2nd(out.data(), nodes.data(), MP, nullptr, "2DPS4", u, nodes.data(), 1,
+                                                     1, 1, none, none, nullptr, nullptr)),
+              "not implemented element type found");
+    EXPECT_EQ(STOP_MESSAGE(make_element_stresses_geoNL(out.data(), nodes.data(), MP, nullptr, "2DPS4", u, nullptr, 1, 1,
+                                                       1, 1, nullptr, 1)),
+              "not implemented element type found");
 }

@@ -1,10 +1,10 @@
 // make_stresses by direct calls on job folders of the job writer: the
 // second-order step (kind 11, and the exception groups of kind 12) against
-// the linear recovery of the same displacements, the nonlinear type's
-// stops, read_coort_level, every stop of the element data and of the
-// recovery not yet built (no file written), imposed length changes of
-// other elements, no load case, one progress report per block, and the
-// in-memory job against the file job.
+// the linear recovery of the same displacements, the plane truss of kind 12
+// at zero, the nonlinear type's stops, read_coort_level, every stop of the
+// element data, imposed length changes of other elements, no load case,
+// one progress report per block, and the in-memory job against the file
+// job.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,6 +28,8 @@
 #include "support/base_stress_model.h"
 #include "support/static_models.h"
 #include "support/stress_results.h"
+
+#include "recovery_fixture.h"
 
 namespace {
 
@@ -56,71 +58,13 @@ TestModel recovery_frame(int load_cases)
     return m;
 }
 
-struct Recovery : SetupJob {
-    TestModel model;
-    GLV glv;
-
-    // Writes the model, sets it up (FREELIST) and stores displacement
-    // vectors u_s (equation e: 1e-4 s sin(e)) as DISPLS of "results".
-    void prepare(const TestModel &m, int load_cases)
-    {
-        model = m;
-        glv = write_job(m, load_cases);
-        setup(job.c_str(), 0, 10, 0, 1);
-        read_global_variables(job, run_context.glv, 3);
-        glv = run_context.glv;
-        std::string path;
-        make_result_filename(path, job, "DISPLS", 3);
-        write_vectors(path, load_cases);
-    }
-    std::vector<double> vector_of(int s) const
-    {
-        std::vector<double> u(static_cast<std::size_t>(glv[2]) + 1, 0.0);
-        for (int e = 1; e <= glv[2]; ++e)
-            u[static_cast<std::size_t>(e)] = 1e-4 * s * std::sin(e);
-        return u;
-    }
-    void write_vectors(const std::string &path, int count, int first = 1) const
-    {
-        std::string bytes;
-        for (int s = first; s < first + count; ++s) {
-            const std::vector<double> u = vector_of(s);
-            for (int e = 1; e <= glv[2]; ++e) {
-                unsigned char b[8];
-                put_be_double(b, u[static_cast<std::size_t>(e)]);
-                bytes.append(reinterpret_cast<const char *>(b), 8);
-            }
-        }
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        write_file_bytes(path, bytes);
-    }
-    // Rewrites one model file kind after the set-up (the recovery of type 53
-    // has no set-up that would see it).
-    void rewrite(const TestModel &m) const
-    {
-        JobWriter w(job, 3);
-        write_model_files(w, m);
-    }
-    std::string linb(int lc, const char *key) const
-    {
-        std::string path;
-        make_linbresult_filename(path, job, lc, key, 3);
-        return path;
-    }
-    std::string nl(int lc, const char *key) const
-    {
-        std::string path;
-        make_nlresult_filename(path, job, lc, key, 3);
-        return path;
-    }
-};
-
 } // namespace
 
 // Kind 11 of a second-order step writes STR below "linbresults" with
 // OneLoadcase = lc, the values of the linear recovery of the same
-// displacements; kind 12 sends its exception groups the same way and stops,
-// before any file, at a group that is not one.
+// displacements; kind 12 sends its exception groups the same way, keeps
+// the values of a 2DTRUSS group that is not one at 0 and stops at a 2DBEAM
+// group that is not one (no second-order routine).
 TEST_F(Recovery, SecondOrderStepByDirectCalls)
 {
     prepare(recovery_frame(2), 2);
@@ -147,16 +91,21 @@ TEST_F(Recovery, SecondOrderStepByDirectCalls)
     EXPECT_EQ(read_stress_file(linb(2, "STR3")).block(1), linear_bars.block(2));
 
     // kind 12: the beams are not an exception group
-    std::filesystem::remove(linb(2, "STR1"));
-    EXPECT_EQ(STOP_MESSAGE(make_stresses(job.c_str(), 2, 12, 0, 2, 31)),
-              "stress recovery of element type 2DBEAM (group 1) not available yet, run with option -ns");
-    EXPECT_FALSE(std::filesystem::exists(linb(2, "STR1")));
+    EXPECT_EQ(STOP_MESSAGE(make_stresses(job.c_str(), 2, 12, 0, 2, 31)), "not implemented element type found");
     base.set_forces(1, 2, 0.0f, 0.0f, 1);
     base.set_forces(3, 2, 0.0f, 0.0f, 1);
     WriteBaseStr(job.c_str(), 3, 2, 31, base.get(), 3);
     ASSERT_EQ(make_stresses(job.c_str(), 2, 12, 0, 2, 31), 0);
     EXPECT_NE(messages().find("\nBerechnung der Spannungen 2.Ordnung:\n"), std::string::npos);
     EXPECT_EQ(read_stress_file(linb(2, "STR1")).block(1), linear.block(2));
+    EXPECT_EQ(read_stress_file(linb(2, "STR3")).block(1), linear_bars.block(2));
+    // the bars alone not an exception group: no second-order routine, zeros
+    base.set_forces(3, 2, 0.0f, 0.0f, 0);
+    WriteBaseStr(job.c_str(), 3, 2, 31, base.get(), 3);
+    ASSERT_EQ(make_stresses(job.c_str(), 2, 12, 0, 2, 31), 0);
+    EXPECT_EQ(read_stress_file(linb(2, "STR1")).block(1), linear.block(2));
+    EXPECT_EQ(read_stress_file(linb(2, "STR3")).block(1), std::vector<float>(4, 0.0f));
+    EXPECT_NE(linear_bars.block(2), std::vector<float>(4, 0.0f));
 
     // imposed length changes stop the step; kinds and types outside the table
     model.li[2] = load_flags({0, 8});
@@ -172,10 +121,10 @@ TEST_F(Recovery, SecondOrderStepByDirectCalls)
               "Global element forces for linear or 2nd order structural only");
 }
 
-// The nonlinear type: the level count from ITERINFO, any structural group
-// stops before a file is made; a model of auxiliary groups only reaches
-// the block loop and its stops for temperatures and imposed lengths; the
-// beam loads refuse the mode.
+// The nonlinear type: the level count from ITERINFO, a model with beam
+// groups stops in the beam loads; a model of auxiliary groups only
+// reaches the block loop and its stops for temperatures and imposed
+// lengths; the beam loads refuse the mode.
 TEST_F(Recovery, NonlinearType)
 {
     prepare(recovery_frame(1), 1);
@@ -184,8 +133,7 @@ TEST_F(Recovery, NonlinearType)
     write_iterinfo(job.c_str(), 1, &info, 3);
     write_vectors(nl(1, "DISPLS"), 2);
     EXPECT_EQ(STOP_MESSAGE(make_stresses(job.c_str(), 1, 1, 0, 3, 0)),
-              "stress recovery of element type 2DBEAM (group 1) not available yet, run with option -ns");
-    EXPECT_FALSE(std::filesystem::exists(nl(1, "PSTR1")));
+              "find_beamloads not possible at moment for nonlinear analysis");
 
     std::vector<std::int32_t> beams;
     find_beam_groups(beams, job.c_str());
@@ -261,9 +209,9 @@ TEST_F(Recovery, LevelCoordinates)
               "inline not yet supported, 'read_coort_level'");
 }
 
-// Every stop of the element data, of the recovery not built yet (no file
-// is made) and of the refused line-load kinds, as one table on the frame of
-// a set-up whose model files are changed afterwards.
+// Every stop of the element data and of the refused line-load kinds, as
+// one table on the frame of a set-up whose model files are changed
+// afterwards.
 TEST_F(Recovery, Stops)
 {
     const TestModel good = recovery_frame(1);
@@ -288,10 +236,6 @@ TEST_F(Recovery, Stops)
          "Element 2 of group 3 refers to undefined node 9"},
         {"node 0", [](TestModel &m) { m.groups[0].elements[0][2] = 0; },
          "Element 1 of group 1 refers to undefined node 0"},
-        {"a solid group", [](TestModel &m) { m.groups[1].eltype = "3DSOL4"; m.groups[1].layout = 4001; },
-         "stress recovery of element type 3DSOL4 (group 2) not available yet, run with option -ns"},
-        {"a shell group", [](TestModel &m) { m.groups[1].eltype = "3DSH3"; m.groups[1].layout = 3001; },
-         "stress recovery of element type 3DSH3 (group 2) not available yet, run with option -ns"},
         {"a moment about x on a 2DBEAM",
          [](TestModel &m) {
              m.li[1] = load_flags({5});
@@ -326,9 +270,6 @@ TEST_F(Recovery, Stops)
         rewrite(m);
         std::filesystem::remove(stress_path(job, 1));
         EXPECT_EQ(STOP_MESSAGE(make_stresses(job.c_str(), 0, 0, 0, 1, 0)), c.message);
-        if (std::strstr(c.message, "not available yet")) {
-            EXPECT_FALSE(std::filesystem::exists(stress_path(job, 1)));
-        }
     }
     // recovered as they are: a plane-strain group without a section, springs
     // without a material, a beam line load without its beam (printed)
@@ -479,4 +420,70 @@ TEST(InMemoryStresses, SlotTableMatchesTheFileJob)
     release_work_slots();
     set_error_routine(nullptr);
     set_job_file_error_marker(nullptr);
+}
+
+// "-gef" in memory: slot 206 holds the shell forces of the file job's GEF
+// file (slot 202 its stresses), bitwise; a second run frees the tables of
+// the first; a type other than 1 has no in-memory table.
+TEST(InMemoryStresses, ShellForceSlotsMatchTheFileJob)
+{
+    TempFolder folder;
+    StaticJob j = plate_3DSH4_job(3);
+    j.model.li.push_back(load_flags({0}));
+    j.model.f[2] = {NodeValueRecord{}, node_values(16, {0.0, 1.0, -3.0, 0.0, 0.2, 0.0})};
+    j.glv = static_glv(j.model, 2, 3);
+    const std::string file_job = folder.path + "/filejob", job = folder.path + "/job",
+                      log = folder.path + "/run.log";
+    write_static_job(file_job, j);
+    ASSERT_EQ(entry({"-j", file_job, "-a1", "-s1", "-b0", "-gef", "-nocon", "-nw"}), 0);
+    std::string gef_path;
+    make_result_filename(gef_path, file_job, "GEF1", 3);
+    const StressFile forces = read_stress_file(gef_path), stresses = read_stress_file(stress_path(file_job, 1));
+    ASSERT_TRUE(forces.ok && stresses.ok);
+
+    JobWriter w(job, 3);
+    w.key_path("results", "DEFPLOT");
+    std::vector<std::int64_t> block(kMemjobSlots, 0);
+    InlineModel im(j.model);
+    im.place(block.data());
+    block[0] = 3;
+    for (int k = 1; k <= 100; ++k)
+        block[static_cast<std::size_t>(k) + 1] = j.glv[k];
+    auto release_work_slots = [&block] {
+        for (int s : {memjob_slot::skyline, memjob_slot::kcols, memjob_slot::supst, memjob_slot::freelist,
+                      memjob_slot::kdiag, memjob_slot::loads_table, memjob_slot::loads_block,
+                      memjob_slot::displs_table, memjob_slot::displs_block, memjob_slot::rem}) {
+            private_free(memjob_pointer<void>(block.data(), s));
+            block[static_cast<std::size_t>(s)] = 0;
+        }
+    };
+    for (int run = 1; run <= 2; ++run) {
+        release_work_slots();
+        ASSERT_EQ(entry({"-j", job, "-ji", "-a1", "-s1", "-b0", "-gef", "-nocon", "-nw", "-log", log}, block.data()), 0)
+            << read_file_text(log);
+        ASSERT_EQ(block[memjob_slot::gef_groups], 1);
+        for (const auto &[slot, f] : {std::pair<int, const StressFile *>{memjob_slot::gef, &forces},
+                                      {memjob_slot::stress, &stresses}}) {
+            float **table = memjob_pointer<float *>(block.data(), slot);
+            ASSERT_NE(table, nullptr);
+            const std::size_t n = static_cast<std::size_t>(f->elements) * f->entries;
+            for (int s = 1; s <= 2; ++s) {
+                const std::vector<float> expected = f->block(s);
+                EXPECT_EQ(std::memcmp(table[1] + (s - 1) * n, expected.data(), n * sizeof(float)), 0) << slot << " " << s;
+            }
+        }
+    }
+    for (int slot : {memjob_slot::gef, memjob_slot::stress}) {
+        float **table = memjob_pointer<float *>(block.data(), slot);
+        private_free(table[1]);
+        private_free(table);
+    }
+    release_work_slots();
+    set_error_routine(nullptr);
+    set_job_file_error_marker(nullptr);
+
+    SolverScope scope;
+    run_context.inline_job = 1;
+    EXPECT_EQ(STOP_MESSAGE(make_empty_geforcefiles(1, 1, job.c_str(), 2, 11, 1)),
+              "unexpected error, 'make_empty_geforcefiles'");
 }

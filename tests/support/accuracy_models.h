@@ -1,10 +1,12 @@
 // tests/support/accuracy_models.h — the jobs of the accuracy table and the
 // value each one is judged by: the NAFEMS LE1 elliptic membrane (2DPS4 and
 // 2DPS8, n x n elements) and a cantilever of length 10 h under a tip load
-// (2DBEAM, 3DBEAM, and 2DPS4 and 2DPS8 with 2, 4 and 8 square elements
-// through the depth).  Used by tools/accuracy_table and its test.
+// (2DBEAM, 3DBEAM, 2DPS4 and 2DPS8 with 2, 4 and 8 square elements through
+// the depth, and 3DSOL8, 3DSOL8T and 3DSOL20 with n x n cubes on its square
+// section, n = 2, 4, 8).  Used by tools/accuracy_table and its test.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -237,6 +239,94 @@ inline Row plane_cantilever(int ny, bool quadratic)
     return r;
 }
 
+// The solid cantilever on the square section h = b = 1 (y across the
+// depth, z across the width, both from -0.5 to 0.5) in cubes of side 1/n,
+// 10 n along x: ux = 0 on every root node, uy = 0 on the root's neutral
+// axis (y = 0) and uz = 0 on its vertical middle line (z = 0) only, so that
+// the section can contract freely; the tip load as the consistent node
+// forces of a uniform shear on the tip face.  Value: sxx at the root's top
+// fibre on the middle line, (0, 0.5, 0), corner 6 (-1, +1, -1) of the first
+// element of the top row just above z = 0.
+inline Row solid_cantilever(int n, const char *type)
+{
+    const bool quadratic = std::string(type) == "3DSOL20";
+    const int nx = 10 * n, ny = n, nz = n;
+    Row r{"cantilever", type, n, kCantileverTarget, {}, 0, 0, 1.0};
+    TestModel &m = r.job.model;
+    m.dim = 3;
+    m.idx1 = {KeywordEntry{}, frame_keyword(type, "M1", 0)};
+    m.idx2 = {KeywordEntry{}};
+    m.mp = {210000.0, 0.3, 0.0, 0.0, 0.0, 0.0};
+    // -- nodes on the doubled index grid: corners, and the mid-edge points
+    // (one odd index) of the quadratic type --
+    const double d = 1.0 / n;
+    std::map<std::array<int, 3>, int> ids;
+    m.coords.assign(1, NodeTriple{});
+    for (int c = 0; c <= 2 * nz; ++c)
+        for (int b = 0; b <= 2 * ny; ++b)
+            for (int a = 0; a <= 2 * nx; ++a) {
+                const int odd = a % 2 + b % 2 + c % 2;
+                if (odd > (quadratic ? 1 : 0))
+                    continue;
+                m.coords.push_back({a / 2.0 * d, b / 2.0 * d - 0.5, c / 2.0 * d - 0.5});
+                ids[{a, b, c}] = m.node_count();
+            }
+    // -- elements: xi along x, eta along y, zeta along z --
+    static const int corner[8][3] = {{1, 1, 1},   {-1, 1, 1},   {-1, -1, 1}, {1, -1, 1},
+                                     {1, 1, -1},  {-1, 1, -1},  {-1, -1, -1}, {1, -1, -1}};
+    static const int mid[12][3] = {{0, 1, 1},  {-1, 0, 1},  {0, -1, 1},  {1, 0, 1},  {0, 1, -1}, {-1, 0, -1},
+                                   {0, -1, -1}, {1, 0, -1}, {1, 1, 0},   {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+    ModelGroup grp;
+    grp.eltype = type;
+    grp.values_per_element = quadratic ? 22 : 10;
+    grp.layout = quadratic ? 20001 : 8001;
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                std::vector<std::int32_t> e = {1, 0};
+                auto at = [&](const int *p) { return ids.at({2 * i + 1 + p[0], 2 * j + 1 + p[1], 2 * k + 1 + p[2]}); };
+                for (const auto &p : corner)
+                    e.push_back(at(p));
+                if (quadratic)
+                    for (const auto &p : mid)
+                        e.push_back(at(p));
+                grp.elements.push_back(e);
+            }
+    m.groups.push_back(grp);
+    // -- root supports --
+    m.sup = {SuppressionRecord{}};
+    for (const auto &[abc, id] : ids)
+        if (abc[0] == 0) {
+            SuppressionRecord s = support(id, {0});
+            s.flag[1] = abc[1] == ny ? 1 : 0;   // the neutral axis
+            s.flag[2] = abc[2] == nz ? 1 : 0;   // the vertical middle line
+            m.sup.push_back(s);
+        }
+    // -- the tip load: per face square q d^2, corners 1/4 (serendipity:
+    // corners -1/12, mid-sides 1/3) --
+    const double face = -kCantileverP / (ny * nz);
+    std::map<int, double> tip;
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < ny; ++j)
+            for (int b = 0; b <= 2; ++b)
+                for (int c = 0; c <= 2; ++c) {
+                    const int odd = b % 2 + c % 2;
+                    if (odd == 2 || (odd == 1 && !quadratic))
+                        continue;
+                    const double share = !quadratic ? 0.25 : odd == 0 ? -1.0 / 12 : 1.0 / 3;
+                    tip[ids.at({2 * nx, 2 * j + b, 2 * k + c})] += share * face;
+                }
+    m.li = {LoadIndices{}, load_flags({0})};
+    m.f[1] = {NodeValueRecord{}};
+    for (const auto &[id, f] : tip)
+        m.f[1].push_back(node_values(id, {0.0, f}));
+    r.job.glv = static_glv(m, 1, 3);
+    // the first element of the top row (j = n - 1) just above z = 0 (k = n / 2)
+    r.element = (nz / 2 * ny + (ny - 1)) * nx + 1;
+    r.value = 6 * (6 - 1) + 1;
+    return r;
+}
+
 // Every row of the table, in its order.
 inline std::vector<Row> all_rows()
 {
@@ -249,6 +339,9 @@ inline std::vector<Row> all_rows()
     for (bool quadratic : {false, true})
         for (int ny : {2, 4, 8})
             rows.push_back(plane_cantilever(ny, quadratic));
+    for (const char *type : {"3DSOL8", "3DSOL8T", "3DSOL20"})
+        for (int n : {2, 4, 8})
+            rows.push_back(solid_cantilever(n, type));
     return rows;
 }
 
