@@ -225,6 +225,9 @@ int thermal_results(const char *job, int transient)
 
     const std::string tplot_path = thres_path(job, "TPLOT"), qconv_path = thres_path(job, "QCONV"),
                       reac_path = thres_path(job, "PRD_REAC");
+    // reactions of an earlier run must not pass for this one's
+    if (!reactions)
+        std::remove(reac_path.c_str());
     std::FILE *tplot = nullptr;
     fileopen(tplot, tplot_path, "wb");
     StreamGuard tplot_guard(tplot);

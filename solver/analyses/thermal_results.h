@@ -12,7 +12,7 @@
 //             prescribed node in ascending order, int32 node and float64
 //             flow P (0.99999 T - Tp), P its penalty (PRDST): the heat
 //             leaving the body there; only when GLV[38] > 0 and PRDST holds
-//             entries
+//             entries (else a PRD_REAC of an earlier run is removed)
 //   FREELIST  the thermal free list of "thstiff" (kind 4)
 // A transient run treats load case 1 only and copies TPLOT over TEMPST of
 // "thincr", the start of its next step.

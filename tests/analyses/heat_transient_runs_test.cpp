@@ -226,7 +226,11 @@ TEST_F(TransientRun, OneMoreStepNeedsTheCurrentTransientFactor)
     EXPECT_EQ(run_solver(job, {"-a203"}), -1);
     EXPECT_EQ(job_error(job), refusal);
 
+    // (the reactions of an earlier model go with the steady run)
+    std::filesystem::create_directories(job + "/thres");
+    write_text(thres_path(job, "PRD_REAC"), "old");
     ASSERT_EQ(run_solver(job, {"-a101"}), 0) << job_error(job);
+    EXPECT_FALSE(std::filesystem::exists(thres_path(job, "PRD_REAC")));
     EXPECT_EQ(run_solver(job, {"-a203"}), -1);
     EXPECT_EQ(job_error(job), refusal);
 
@@ -290,11 +294,13 @@ TEST_F(TransientRun, FailingProgramsAreNotedAndIgnored)
     EXPECT_EQ(count_of(log, "progs/missing' not found -- ignored\n"), 10);
     EXPECT_EQ(count_of(log, "progs/fails.sh' ended with exit code 3 -- ignored\n"), 10);
 
-    write_text(input_path(job, "TT_TIMES"), tt_times(10, 100, 0, 0, "killed.sh"));
+    write_text(input_path(job, "TT_TIMES"), tt_times(10, 100, 0, 0, "killed.sh", "plain"));
     executable_script(job + "/progs/killed.sh", "kill -9 $$\n");
+    write_text(job + "/progs/plain", "not a program\n");   // not executable
     ASSERT_EQ(run_solver(job, {"-a202"}), 0) << job_error(job);
     log = run_log(job);
     EXPECT_EQ(count_of(log, "progs/killed.sh' was ended by signal 9"), 10);
+    EXPECT_EQ(count_of(log, "progs/plain' could not be started (error code 13) -- ignored\n"), 10) << log;
 }
 
 // A start at or beyond interval + duration makes no step but writes CTIME
@@ -323,6 +329,13 @@ TEST_F(TransientRun, StartsAndIntervals)
     EXPECT_TRUE(std::filesystem::exists(thres_path(job, "TPLOT10")));
     EXPECT_TRUE(std::filesystem::exists(thres_path(job, "TPLOT20")));
     EXPECT_EQ(read_file_text(thincr_path(job, "CTIME")), "20.0000000000\n");
+    std::filesystem::remove_all(job);
+
+    // a program outside "progs" is refused before anything is written
+    write_transient_job(job, w, tt_times(10, 100, 0, 0, "NULL", "../bin/post"));
+    EXPECT_EQ(run_solver(job, {"-a202"}), -1);
+    EXPECT_EQ(job_error(job), "invalid program name: ../bin/post 'make_jobprog_filename'");
+    EXPECT_FALSE(std::filesystem::exists(thincr_path(job, "CTIME")));
 }
 
 // The plan of the steps as the run makes them, through the CTIME text.
@@ -355,4 +368,138 @@ TEST(TransientPlan, StepsCopiesAndRefusals)
         EXPECT_EQ(plan.steps, c.steps);
         EXPECT_EQ(plan.copies, c.copies);
     }
+}
+
+// Every memory budget gives the same bits (with "-m 1" the set-up of a
+// 61 x 61 node plate needs several blocks), and "-nc" on a job whose
+// prescribed nodes were never counted reproduces the checked run.
+TEST_F(TransientRun, BudgetsAndTheCheckSwitchGiveTheSameBits)
+{
+    Wall w = wall("2DPS4", 60, 60, 60.0, 60.0, 1.0, 1.0, 1.0);
+    w.job.model.thli = {LoadIndices{}, thermal_flags(true, false, false)};
+    prescribe(w.job.model, 1, w.hot, 100.0);
+    const struct {
+        std::vector<std::string> options;
+    } runs[] = {{{"-a201", "-m1"}}, {{"-a201", "-m100"}}, {{"-a201", "-nc"}}};
+    std::vector<unsigned char> reference;
+    for (const auto &run : runs) {
+        write_transient_job(job, w, tt_times(1, 3, 0, 0));
+        ASSERT_EQ(run_solver(job, run.options), 0) << job_error(job);
+        const std::vector<unsigned char> tplot = read_file_bytes(thres_path(job, "TPLOT3"));
+        ASSERT_EQ(tplot.size(), 8u * 61 * 61);
+        if (reference.empty())
+            reference = tplot;
+        EXPECT_EQ(tplot, reference);
+        std::filesystem::remove_all(job);
+    }
+    // the steady set-up of the same plate shows its blocks
+    write_transient_job(job, w, tt_times(1, 3, 0, 0));
+    ASSERT_EQ(run_solver(job, {"-a101", "-m1"}), 0) << job_error(job);
+    EXPECT_GE(count_of(run_log(job), " (of 3721)\n"), 2);
+}
+
+// Without density every step gives the steady field.
+TEST_F(TransientRun, ZeroDensityGivesTheSteadyField)
+{
+    Wall w = slab(10, 0.0);
+    prescribe(w.job.model, 1, w.cold, 0.0);
+    write_transient_job(job, w, tt_times(10, 10, 0, 20), 55.0);
+    ASSERT_EQ(run_solver(job, {"-a202"}), 0) << job_error(job);
+    for (const char *copy : {"TPLOT10", "TPLOT20", "TPLOT30"}) {
+        const std::vector<double> T = node_block(thres_path(job, copy), w.job.glv[1]);
+        for (std::size_t n = 1; n < T.size(); ++n)
+            EXPECT_NEAR(T[n], 100.0 - 10.0 * w.nodes_at_x[n], 1e-2) << copy << " node " << n;
+    }
+}
+
+// A transient run of a job with two thermal load cases solves the one
+// vector of load case 1, after the warning.
+TEST_F(TransientRun, SeveralLoadCasesSolveOneVector)
+{
+    Wall w = slab(10);
+    w.job.model.thli.push_back(thermal_flags(true, false, false));
+    prescribe(w.job.model, 2, w.hot, -40.0);
+    w.job.glv[6] = 2;
+    write_transient_job(job, w, tt_times(10, 10, 0, 0));
+    ASSERT_EQ(run_solver(job, {"-a202"}), 0) << job_error(job);
+    EXPECT_NE(run_log(job).find("Warning: only the first loadcase is used for thermal transient analysis.\n"),
+              std::string::npos);
+    const std::vector<double> T = node_block(thres_path(job, "TPLOT10"), w.job.glv[1]);
+    EXPECT_EQ(read_file_bytes(thres_path(job, "TPLOT10")).size(), 8u * static_cast<std::size_t>(w.job.glv[1]));
+    EXPECT_NEAR(T[1], 100.0, 1e-2);
+    EXPECT_GT(T[2], 0.0);
+}
+
+// A TPRESD1 that the pre-program damages stops the run inside the loop,
+// where the messages are off: the message reaches the job file and the log.
+TEST_F(TransientRun, DamagedInputFromThePreProgram)
+{
+    const Wall w = slab(10);
+    write_transient_job(job, w, tt_times(10, 100, 0, 0, "boundary"));
+    ASSERT_EQ(symlink(kBoundary.c_str(), (job + "/progs/boundary").c_str()), 0);
+    write_text(job + "/progs/boundary.txt", "10\n1 100 0\n12 100 0\ndamage\n");
+    EXPECT_EQ(run_solver(job, {"-a202"}), -1);
+    const std::string stop = job_error(job);
+    EXPECT_NE(stop.find(input_path(job, "TPRESD1")), std::string::npos) << stop;
+    EXPECT_NE(run_log(job).find(stop), std::string::npos) << run_log(job);
+}
+
+// The time in CTIME, rewritten by a program between two steps: a text that
+// is no number stops the run, a time that went back would overwrite a copy.
+TEST_F(TransientRun, TimeRewrittenByAProgram)
+{
+    const Wall w = slab(10);
+    write_transient_job(job, w, tt_times(10, 10, 0, 100, "NULL", "clock.sh"));
+    executable_script(job + "/progs/clock.sh", "echo 'ten past' > \"$2/thincr/ctime\"\n");
+    EXPECT_EQ(run_solver(job, {"-a202"}), -1);
+    EXPECT_EQ(job_error(job), "the time file '" + thincr_path(job, "CTIME") + "' does not hold a time");
+    EXPECT_TRUE(std::filesystem::exists(thres_path(job, "TPLOT10")));
+
+    executable_script(job + "/progs/clock.sh", "echo 0 > \"$2/thincr/ctime\"\n");
+    EXPECT_EQ(run_solver(job, {"-a202"}), -1);
+    EXPECT_EQ(job_error(job), "the copy TPLOT10 for time 10.000000 was made before in this run: the time in CTIME "
+                              "has gone back");
+}
+
+// The start files and the copies: a missing TEMPS0 is noted and the run
+// starts from the TEMPST it finds; a short one, or one of an element node
+// beyond the model, stops with its message; a copy that cannot be written
+// stops the run.
+TEST_F(TransientRun, StartFilesCopiesAndElementNodes)
+{
+    const Wall w = slab(10);
+    write_transient_job(job, w, tt_times(10, 10, 0, 0));
+    std::filesystem::remove(input_path(job, "TEMPS0"));
+    std::filesystem::create_directories(job + "/thincr");
+    write_node_doubles(thincr_path(job, "TEMPST"), std::vector<double>(static_cast<std::size_t>(w.job.glv[1]) + 1, 100.0));
+    ASSERT_EQ(run_solver(job, {"-a202"}), 0) << job_error(job);
+    EXPECT_NE(run_log(job).find("no initial temperatures '" + input_path(job, "TEMPS0") + "': the run starts from '" +
+                                thincr_path(job, "TEMPST") + "'\n"),
+              std::string::npos);
+    // from 100 everywhere the slab stays at 100
+    const std::vector<double> T = node_block(thres_path(job, "TPLOT10"), w.job.glv[1]);
+    for (std::size_t n = 1; n < T.size(); ++n)
+        EXPECT_NEAR(T[n], 100.0, 1e-2) << n;
+
+    std::filesystem::create_directories(input_path(job, "TEMPS0"));
+    EXPECT_EQ(run_solver(job, {"-a202"}), -1);
+    EXPECT_EQ(job_error(job), "can't open " + input_path(job, "TEMPS0") + " 'fileopen'");
+    std::filesystem::remove(input_path(job, "TEMPS0"));
+
+    write_node_doubles(input_path(job, "TEMPS0"), std::vector<double>(5, 0.0));
+    EXPECT_EQ(run_solver(job, {"-a202"}), -1);
+    EXPECT_EQ(job_error(job), "Error reading file '" + thincr_path(job, "TEMPST") + "' 'read_tempst'");
+    std::filesystem::remove_all(job);
+
+    write_transient_job(job, w, tt_times(10, 10, 0, 0));
+    std::filesystem::create_directories(thres_path(job, "TPLOT10"));
+    EXPECT_EQ(run_solver(job, {"-a202"}), -1);
+    EXPECT_EQ(job_error(job), "can't open " + thres_path(job, "TPLOT10") + " 'fileopen'");
+    std::filesystem::remove_all(job);
+
+    Wall broken = slab(10);
+    broken.job.model.groups[0].elements[4][3] = 23;
+    write_transient_job(job, broken, tt_times(10, 10, 0, 0));
+    EXPECT_EQ(run_solver(job, {"-a201", "-optbw", "0"}), -1);
+    EXPECT_EQ(job_error(job), "Element 5 of group 1 refers to undefined node 23");
 }
