@@ -111,8 +111,20 @@ TEST_F(HeatFlowFiles, StopsOfTheGroupsAndElements)
         EXPECT_EQ(STOP_MESSAGE(heat_flow_output(job.c_str(), 0, 0)),
                   "Element 3 of group 1 has no material values ('heat_flow_output')");
         w.job.model.groups[0].elements[2][0] = 1;
+        const std::int32_t node = w.job.model.groups[0].elements[2][3];
         w.job.model.groups[0].elements[2][3] = 0;
         writer.add_input_file("E1", content_type::E, encode_group(w.job.model.groups[0], 3));
         EXPECT_EQ(STOP_MESSAGE(heat_flow_output(job.c_str(), 0, 0)), "Element 3 of group 1 refers to undefined node 0");
+        w.job.model.groups[0].elements[2][3] = node;
+    }
+    {
+        // a material row that starts two values before the end of MP: the
+        // conductivity would lie beyond it
+        w.job.model.idx1[1] = frame_keyword("2DPS4", "M1", 4);
+        JobWriter writer(job, 3);
+        write_model_files(writer, w.job.model);
+        read_global_variables(job, run_context.glv, 3);
+        EXPECT_EQ(STOP_MESSAGE(heat_flow_output(job.c_str(), 0, 0)),
+                  "Element 1 of group 1 has no material values ('heat_flow_output')");
     }
 }
