@@ -146,48 +146,98 @@ std::string factor_record_path(const char *job)
     return folder + "/FACTORINFO";
 }
 
+std::string thermal_factor_record_path(const char *job)
+{
+    std::string folder;
+    make_thstiff_filename(folder, job, "", run_context.data_version);
+    return folder + "/FACTORINFO";
+}
+
+bool thermal_origin(FactorOrigin origin)
+{
+    return origin == FactorOrigin::thermal_steady || origin == FactorOrigin::thermal_transient;
+}
+
 // The origin line of a record.
 std::string origin_line(FactorOrigin origin)
 {
-    return origin == FactorOrigin::eigenvalue ? "of K unshifted, eigenvalue driver\n"
-                                              : "of K unshifted, linear static driver\n";
+    switch (origin) {
+    case FactorOrigin::eigenvalue: return "of K unshifted, eigenvalue driver\n";
+    case FactorOrigin::thermal_steady: return "of K, steady thermal driver\n";
+    case FactorOrigin::thermal_transient: return "of K + C/dt, transient thermal driver\n";
+    default: return "of K unshifted, linear static driver\n";
+    }
 }
 
-// The record text of the files as they stand: the solver, what the factor
-// is of, the set-up record the factor was made with, then one line per
-// file; "" when the set-up record or a file is missing.
-std::string factor_record_text(const char *job, std::int32_t solver_flag, FactorOrigin origin)
+// One line per file of the factor as the files stand ("" when a required
+// one is missing): path, size, modification time, and for the small files
+// their digest (the sparse factor: the free list and its envelope files,
+// then the factor).  A thermal factor adds PRDST ("-" without one) and, for a
+// transient one, CAPACITY.
+std::string factor_files_text(const char *job, std::int32_t solver_flag, FactorOrigin origin)
 {
-    const std::string setup_id = setup_record_id(job);
-    if (setup_id.empty())
-        return std::string();
-    std::vector<std::string> files;
-    std::size_t digested = 2;
+    struct File {
+        std::string path;
+        bool digest;
+        bool optional;
+    };
+    const bool thermal = thermal_origin(origin);
+    const auto path = [&](const char *key) { return thermal ? thstiff_path(job, key) : stiff_path(job, key); };
+    // the first stiffness file is always GLOBAL_K of its folder
+    std::vector<File> files;
     if (solver_flag == 100) {
         // the sparse factor with its envelope and free list
-        files = {stiff_path(job, "FREELIST"), stiff_path(job, "HEIGHTS_SPCHOL"), stiff_path(job, "WIDTHS_SPCHOL"),
-                 stiff_path(job, "ADDRESS_SPCHOL"), stiff_path(job, "GLOBAL_K_SPCHOL")};
-        digested = 4;
+        files = {{stiff_path(job, "FREELIST"), true, false},
+                 {stiff_path(job, "HEIGHTS_SPCHOL"), true, false},
+                 {stiff_path(job, "WIDTHS_SPCHOL"), true, false},
+                 {stiff_path(job, "ADDRESS_SPCHOL"), true, false},
+                 {stiff_path(job, "GLOBAL_K_SPCHOL"), false, false}};
     } else {
-        // the first stiffness file is always GLOBAL_K of the stiff folder
-        files = {stiff_path(job, "KCOLS"), stiff_path(job, "FREELIST"), stiff_path(job, "DIAG"),
-                 stiff_path(job, "GLOBAL_K")};
+        files = {{path("KCOLS"), true, false}, {path("FREELIST"), true, false}, {path("DIAG"), false, false},
+                 {path("GLOBAL_K"), false, false}};
         for (std::size_t i = 1; i < run_context.stiff_partitions.size(); ++i)
-            files.push_back(run_context.stiff_partitions[i].path);
+            files.push_back({run_context.stiff_partitions[i].path, false, false});
     }
-    std::string text = "solver " + std::to_string(solver_flag) + "\n" + origin_line(origin) + "setup " + setup_id + "\n";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const FileStamp s = stamp_of(files[i]);
-        if (s.size < 0)
-            return std::string();
-        text += files[i] + " " + std::to_string(s.size) + " " + std::to_string(s.mtime_ns);
-        if (i < digested) {
+    if (thermal)
+        files.push_back({path("PRDST"), true, true});
+    if (origin == FactorOrigin::thermal_transient)
+        files.push_back({path("CAPACITY"), true, false});
+    std::string text;
+    for (const File &f : files) {
+        const FileStamp s = stamp_of(f.path);
+        if (s.size < 0) {
+            if (!f.optional)
+                return std::string();
+            text += f.path + " -\n";
+            continue;
+        }
+        text += f.path + " " + std::to_string(s.size) + " " + std::to_string(s.mtime_ns);
+        if (f.digest) {
             std::int64_t size = 0;
-            text += " " + digest_text(file_digest(files[i], &size));
+            text += " " + digest_text(file_digest(f.path, &size));
         }
         text += "\n";
     }
     return text;
+}
+
+// The record text of the files as they stand: the solver, what the factor
+// is of, the set-up it was made with (the set-up record; for a thermal
+// factor its kind and time step), then one line per file; "" when the
+// set-up record or a file is missing.
+std::string factor_record_text(const char *job, std::int32_t solver_flag, FactorOrigin origin,
+                               const std::string &setup_line)
+{
+    const std::string files = factor_files_text(job, solver_flag, origin);
+    if (setup_line.empty() || files.empty())
+        return std::string();
+    return "solver " + std::to_string(solver_flag) + "\n" + origin_line(origin) + setup_line + files;
+}
+
+std::string factor_record_text(const char *job, std::int32_t solver_flag, FactorOrigin origin)
+{
+    const std::string setup_id = setup_record_id(job);
+    return factor_record_text(job, solver_flag, origin, setup_id.empty() ? std::string() : "setup " + setup_id + "\n");
 }
 
 } // namespace
@@ -265,9 +315,11 @@ std::int32_t solution1(const char *job, std::int32_t memory_mb, std::int32_t kin
     const bool sturm = kind == 3;
     const SkylineBlockTable blocks = make_skyline_blocks(kcols.get(), budget, n);
     print_messagef("number of blocks: %ld\n", static_cast<long>(blocks.size() - 1));
-    // kinds 1 and 3 factorise GLOBAL_K of the stiff folder in place
+    // the factor replaces GLOBAL_K in place: its record is gone
     if (kind != 2)
         remove_factor_record(job);
+    else
+        remove_thermal_factor_record(job);
 
     std::FILE *stiffness = open_stiffness_file(job, kind);
     std::FILE *diagonal = kind == 1 ? open_new_diagonal(job, n)
@@ -315,7 +367,8 @@ std::int32_t solution2(const char *job, std::int32_t memory_mb, std::int32_t kin
         break;
     case 2:
         make_thres_dir(job);
-        count = glv[6];
+        // a transient step solves the one vector it wrote
+        count = count > 0 ? count : glv[6];
         kcols.reset(read_thermal_kcols(job, &n));
         break;
     case 3: kcols.reset(read_kcols(job, &n)); break;
@@ -420,14 +473,41 @@ void remove_factor_record(const char *job)
     std::remove(factor_record_path(job).c_str());
 }
 
+void write_thermal_factor_record(const char *job, FactorOrigin origin, double time_step)
+{
+    char setup[80];
+    if (origin == FactorOrigin::thermal_transient)
+        std::snprintf(setup, sizeof setup, "setup transient, time step %.17g\n", time_step);
+    else
+        std::snprintf(setup, sizeof setup, "setup steady\n");
+    const std::string text = factor_record_text(job, 0, origin, setup);
+    const std::string path = thermal_factor_record_path(job);
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        char message[700];
+        std::snprintf(message, sizeof message, "cannot open file %s", path.c_str());
+        stop_with_error(message);
+    }
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !ok) {
+        std::remove(path.c_str());
+        stop_with_error_named("data write error,", "write_thermal_factor_record");
+    }
+}
+
+void remove_thermal_factor_record(const char *job)
+{
+    std::remove(thermal_factor_record_path(job).c_str());
+}
+
 namespace {
 
 // The stored record, or "" when there is none.
-std::string stored_factor_record(const char *job)
+std::string stored_factor_record(const char *job, bool thermal = false)
 {
     if (run_context.inline_job)
         return std::string();
-    std::FILE *f = std::fopen(factor_record_path(job).c_str(), "rb");
+    std::FILE *f = std::fopen((thermal ? thermal_factor_record_path(job) : factor_record_path(job)).c_str(), "rb");
     if (f == nullptr)
         return std::string();
     std::string stored;
@@ -484,4 +564,36 @@ void require_current_factor(const char *job, std::int32_t solver_flag, bool only
                   "solver first",
                   solver_flag);
     stop_with_error(text);
+}
+
+namespace {
+
+// The head of a stored thermal record of origin: its first three lines
+// (solver, origin, set-up); "" when it is of another origin.
+std::string thermal_record_head(const std::string &stored, FactorOrigin origin)
+{
+    const std::string head = "solver 0\n" + origin_line(origin);
+    if (stored.rfind(head, 0) != 0)
+        return std::string();
+    const std::size_t end = stored.find('\n', head.size());
+    if (end == std::string::npos || stored.compare(head.size(), 6, "setup ") != 0)
+        return std::string();
+    return stored.substr(0, end + 1);
+}
+
+} // namespace
+
+int thermal_factor_record_names(const char *job, FactorOrigin origin)
+{
+    return thermal_record_head(stored_factor_record(job, true), origin).empty() ? 0 : 1;
+}
+
+int thermal_factor_is_current(const char *job, FactorOrigin origin)
+{
+    const std::string stored = stored_factor_record(job, true);
+    const std::string head = thermal_record_head(stored, origin);
+    if (head.empty())
+        return 0;
+    const std::string files = factor_files_text(job, 0, origin);
+    return !files.empty() && stored == head + files ? 1 : 0;
 }

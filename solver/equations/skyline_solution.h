@@ -34,8 +34,9 @@ std::int32_t solution1(const char *job, std::int32_t memory_mb, std::int32_t kin
 std::string report_pivot_failure(const char *job, const PivotFailure &failure);
 
 // Solves every vector of the kind (1 LOADS, count GLV[7]; 2 thermal LOADS,
-// GLV[6]; 3 VECTORS, count; 4 one vector of a nonlinear step) with the
-// factor of solution1, then renames the load file (kinds 1, 2, 4).
+// count when above 0, else GLV[6]; 3 VECTORS, count; 4 one vector of a
+// nonlinear step) with the factor of solution1, then renames the load file
+// (kinds 1, 2, 4).
 std::int32_t solution2(const char *job, std::int32_t memory_mb, std::int32_t kind, std::int32_t count);
 
 // The first stiffness partition file (GLOBAL_K of the stiff folder, or the
@@ -64,10 +65,14 @@ void loads_to_tmpdispls(const char *job);
 
 // What a recorded factor is of: the unshifted linear stiffness K of the
 // set-up, factorised by the linear static driver or by an eigenvalue
-// driver.  Shifted (K - sigma M) and Sturm factors are never recorded.
+// driver.  Shifted (K - sigma M) and Sturm factors are never recorded.  The
+// thermal factor of "thstiff" has a record of its own: the conduction
+// matrix of a steady run, or K + C/dt of a transient one.
 enum class FactorOrigin : unsigned {
-    linear_static = 1,   // run_linear_static
-    eigenvalue = 2,      // dynamic_newrun, run_eigen_base_structure
+    linear_static = 1,       // run_linear_static
+    eigenvalue = 2,          // dynamic_newrun, run_eigen_base_structure
+    thermal_steady = 4,      // run_thermal_steady
+    thermal_transient = 8,   // run_thermal_transient
 };
 // A set of origins a caller accepts (bitwise or of FactorOrigin values).
 inline constexpr unsigned kStaticFactorOnly = static_cast<unsigned>(FactorOrigin::linear_static);
@@ -98,3 +103,18 @@ int factor_is_current(const char *job, std::int32_t solver_flag, unsigned origin
 // factor_record_names_solver, for the check before the partition table is
 // read).
 void require_current_factor(const char *job, std::int32_t solver_flag, bool only_record = false);
+
+// The record of the thermal factor (FACTORINFO of "thstiff"): its origin
+// (thermal_steady or thermal_transient), the time step of a transient
+// factor, and KCOLS, FREELIST, DIAG, GLOBAL_K (and its partitions), PRDST
+// and, for a transient factor, CAPACITY as they stand now.  The heat
+// set-up and every thermal factorisation drop it.
+void write_thermal_factor_record(const char *job, FactorOrigin origin, double time_step);
+void remove_thermal_factor_record(const char *job);
+
+// 1 when a thermal factor record of origin exists (whatever the files say).
+int thermal_factor_record_names(const char *job, FactorOrigin origin);
+
+// 1 when the thermal factor record is of origin and the thermal files are
+// still those it was made with.
+int thermal_factor_is_current(const char *job, FactorOrigin origin);

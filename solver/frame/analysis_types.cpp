@@ -10,6 +10,7 @@
 #include "solver/frame/analysis_types.h"
 
 #include "solver/analyses/eigen_drivers.h"
+#include "solver/analyses/thermal_drivers.h"
 #include "solver/frame/global_variables.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
@@ -41,11 +42,11 @@ const AnalysisType kAnalysisTypes[] = {
     {51, "run_static_partial", false, [](const char *job, std::int32_t) { run_static_partial(job, 2); }},
     {52, "run_static_partial", false, [](const char *job, std::int32_t) { run_static_partial(job, 3); }},
     {53, "run_static_partial", false, [](const char *job, std::int32_t) { run_static_partial(job, 4); }},
-    {101, "run_thermal_steady", false, nullptr},
-    {102, "run_thermal_steady", false, nullptr},
-    {201, "run_thermal_transient", false, nullptr},
-    {202, "run_thermal_transient", false, nullptr},
-    {203, "run_thermal_transient_step", false, nullptr},
+    {101, "run_thermal_steady", false, [](const char *job, std::int32_t) { run_thermal_steady(job, 1); }},
+    {102, "run_thermal_steady", false, [](const char *job, std::int32_t) { run_thermal_steady(job, 0); }},
+    {201, "run_thermal_transient", false, [](const char *job, std::int32_t) { run_thermal_transient(job, 1, 1); }},
+    {202, "run_thermal_transient", false, [](const char *job, std::int32_t) { run_thermal_transient(job, 1, 2); }},
+    {203, "run_thermal_transient_step", false, [](const char *job, std::int32_t) { run_thermal_transient_step(job); }},
     {301, "dynamic_newrun", false, [](const char *job, std::int32_t) { dynamic_newrun(job, 0, 0, 1); }},
     {302, "dynamic_newrun", false, [](const char *job, std::int32_t) { dynamic_newrun(job, 0, 1, 1); }},
     {303, "dynamic_newrun", false, [](const char *job, std::int32_t) { dynamic_newrun(job, 1, 0, 1); }},

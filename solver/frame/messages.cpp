@@ -68,7 +68,8 @@ void stop_with_error(const char *message, int /*code*/)
         } guard;
         job_file_error_marker(text.c_str());
     }
-    // -- log and console --
+    // -- log and console, also while a driver has switched messages off --
+    run_context.messages_on = 1;
     print_message(text.c_str());
     if (run_context.log_file) {
         std::fclose(run_context.log_file);

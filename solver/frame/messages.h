@@ -2,7 +2,8 @@
 //
 // print_message writes to the run log (flushed) and the console.  The error
 // exit stop_with_error records the failure in the job file (file jobs),
-// writes the message, closes the log and unwinds to the entry solvix, which
+// switches the message output on and writes the message (also when a
+// driver had switched it off), closes the log and unwinds to the entry solvix, which
 // returns -1.  It unwinds by throwing SolverStop, a type not derived from
 // std::exception, caught only in the entry: no routine in between catches
 // it, and worker threads never call the error exit (they hand their failure
