@@ -124,9 +124,11 @@ TEST_F(SteadyRun, CylinderWall)
         ASSERT_EQ(run_solver(job, options), 0) << job_error(job);
         const std::vector<double> T = node_block(thres_path(job, "TPLOT"), w.job.glv[1]);
         const double T75 = 100.0 * std::log(100.0 / 75.0) / std::log(2.0);
-        for (std::size_t n = 1; n < T.size(); ++n)
-            if (w.nodes_at_x[n] == 5)
+        for (std::size_t n = 1; n < T.size(); ++n) {
+            if (w.nodes_at_x[n] == 5) {
                 EXPECT_NEAR(T[n], T75, 1e-3 * T75) << "node " << n;
+            }
+        }
         const double inflow = 2.0 * kPi * 0.05 * 10.0 * 100.0 / std::log(2.0);
         EXPECT_NEAR(inflow, 453.24, 0.01);
         EXPECT_NEAR(sum_at(prescribed_flows(job, 1).cases[0], w.hot), -inflow, 1e-3 * inflow);
