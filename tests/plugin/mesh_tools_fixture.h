@@ -44,11 +44,16 @@ protected:
                        data_real(50, from_degrees * kPi / 180.0), data_real(51, to_degrees * kPi / 180.0)});
     }
 
+    using Answers = std::vector<std::pair<std::string, std::string>>;
+
     // The outline around point (the mesh generation's boundary set), run
-    // through from its start segment in the orientation.
-    std::unique_ptr<BoundaryCurve> traced(const std::string &point, int orientation = 1)
+    // through from its start segment in the orientation; the answers after
+    // the click (corner picks, divisions) are queued behind it.
+    std::unique_ptr<BoundaryCurve> traced(const std::string &point, int orientation = 1, const Answers &then = {})
     {
         answer("point", {point});
+        for (const auto &[kind, word] : then)
+            answer(kind, {word});
         std::unique_ptr<BoundaryCurve> c;
         EXPECT_EQ(get_boundary_curve(c, "\nPunkt in Flaeche anklicken", kBoundarySetDrawing), RTNORM) << point;
         if (c)
@@ -66,12 +71,12 @@ protected:
         double factor = -1.0;
     };
 
-    // Corners, edge nodes, divisions (the answers given before) and the grid
-    // of the area around point, as one area of the mesh commands.
-    Grid grid_at(const std::string &point, int orientation = 1)
+    // Corners, edge nodes, divisions (the answers then) and the grid of the
+    // area around point, as one area of the mesh commands.
+    Grid grid_at(const std::string &point, int orientation = 1, const Answers &then = {})
     {
         Grid g;
-        g.curve = traced(point, orientation);
+        g.curve = traced(point, orientation, then);
         if (!g.curve)
             return g;
         std::int32_t highest = 0;
