@@ -192,3 +192,45 @@ TEST_F(MeshRun, TwoSquaresEnteredByClicksInsideThem)
     EXPECT_EQ(dxf_entities(r.dxf, "INSERT", "TRAVONODEPT"), 6u);
     EXPECT_EQ(dxf_entities(r.dxf, "LINE", "TRAVOELEM"), 8u);
 }
+
+TEST_F(MeshRun, AQuarterAnnulusMeshedAndReadByTheSolver)
+{
+    const std::string job = outside_job("ring");
+    const Result r = run("call set_fejob\nfile " + job + ".trv\n"
+                         "draw line 0 1,0 2,0\ndraw arc 0 0,0 2 0 90\ndraw line 0 0,2 0,1\ndraw arc 0 0,0 1 0 90\n"
+                         "call gen4_new\nenter\nenter\nenter\ndlg Red4Eltype2Dstruct ok\ntext ST1\ntext T10\n"
+                         "point 1.5,0.1\ntext 4\ntext 6\nenter\nesc\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    SolverScope solver;
+    run_context.data_version = 3;
+    GLV glv;
+    read_global_variables(job, glv, 3);
+    EXPECT_EQ(glv[1], 35);
+    const std::vector<NodeTriple> nodes = read_orig_coor_vector(35, 2, job.c_str(), 3);
+    ASSERT_EQ(nodes.size(), 36u);
+    GroupHeader h;
+    const std::vector<ElementRow> rows = read_group(job.c_str(), 1, h, 3);
+    ASSERT_EQ(h.element_count, 24);
+    ASSERT_EQ(rows.size(), 25u);
+    // Every element counter-clockwise; together the chord polygon 9 sin 15 deg.
+    double sum = 0.0;
+    for (std::size_t e = 1; e <= 24; ++e) {
+        double a = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            const NodeTriple &u = nodes[static_cast<std::size_t>(rows[e][static_cast<std::size_t>(3 + k)])];
+            const NodeTriple &v = nodes[static_cast<std::size_t>(rows[e][static_cast<std::size_t>(3 + (k + 1) % 4)])];
+            a += (u[0] * v[1] - v[0] * u[1]) / 2.0;
+        }
+        EXPECT_GT(a, 0.0) << e;
+        sum += a;
+    }
+    EXPECT_NEAR(sum, 2.3293714059226867, 1e-12);
+    // The first row on the bottom line, the last column on the outer arc.
+    for (int c = 1; c <= 5; ++c)
+        EXPECT_NEAR(nodes[static_cast<std::size_t>(c)][0], 1.0 + (c - 1) / 4.0, 1e-12) << c;
+    for (int row = 1; row <= 7; ++row)
+        EXPECT_NEAR(std::hypot(nodes[static_cast<std::size_t>(row * 5)][0], nodes[static_cast<std::size_t>(row * 5)][1]),
+                    2.0, 1e-12)
+            << row;
+    EXPECT_EQ(dxf_entities(r.dxf, "INSERT", "TRAVONODEPT"), 35u);
+}
