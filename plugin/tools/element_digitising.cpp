@@ -80,24 +80,6 @@ std::string eltype_of(const KeywordEntry &e)
     return std::string(e.eltype, strnlen(e.eltype, sizeof e.eltype));
 }
 
-// Opens the full dialog for a group; RTNORM with the answer upper-cased, or
-// RTERROR when the dialog failed.
-int choose_type(std::int64_t group, const std::int32_t *glv, std::string &type)
-{
-    print_text(format_text("\nElementtyp fuer Gruppe %lld auswaehlen\n", static_cast<long long>(group)));
-    if (get_element_type(type, glv[24], glv[9], plugin_state.module, acad_main_window()) != 0)
-        return RTERROR;
-    print_text(" \n \n");
-    type = upper(type);
-    return RTNORM;
-}
-
-void show_dummy_created(std::int32_t group)
-{
-    desktop_message_box(acad_main_window(), format_text("Gruppe %d (Typ:DUMMY) angelegt", group), "Info",
-                        kMbOk | kMbTaskModal);
-}
-
 // The command frame around both commands: steps 1 and 2, and the common
 // end.
 struct ElementCommand {
@@ -170,23 +152,16 @@ int TRAVODLLdigi_elem_new()
         return c.end(RTERROR, false);
     }
     std::string type;
-    if (choose_type(group, c.glv, type) != RTNORM)
+    if (choose_element_type(group, c.glv, get_element_type, type) != RTNORM)
         return c.end(RTERROR, false);
     if (type == "E")
         return c.end(RTNORM, false);
     std::int32_t v = 0, topology = 0, freedoms = 0, reserved = 0, material = 0, geometric = 0;
     if (find_element_type(type, v, topology, freedoms, reserved, material, geometric) != 0)
         return c.end(RTERROR, false);
-    const std::string &job = plugin_state.job_path;
-    const std::int32_t dv = plugin_state.data_version;
     if (type == "DUMMY") {
-        // The group counts only once its file is there.
-        if (write_dummy_group(job, static_cast<std::int32_t>(group), dv) != 0)
+        if (create_placeholder_group(c.glv) != RTNORM)
             return c.end(RTERROR, false);
-        c.glv[52] = static_cast<std::int32_t>(group);
-        if (write_global_variables(job, c.glv, dv) != 0)
-            return c.end(RTERROR, false);
-        show_dummy_created(c.glv[52]);
     } else {
         digitise_group_elements(static_cast<std::int32_t>(group), type, 0, v, topology, freedoms, reserved, material,
                                 geometric, c.glv, c.table, c.highest, -1, -1);
@@ -201,26 +176,7 @@ int TRAVODLLdigi_elem_cont()
     if (status != RTNORM)
         return status;
     // -- 2 --
-    std::int32_t group = 0;
-    const std::string prompt =
-        format_text("Gruppennummer fuer zu erweiternde Gruppe   e=Ende (max=%ld):", static_cast<long>(c.glv[52]));
-    for (;;) {
-        std::string answer;
-        status = ask_string(prompt, answer);
-        if (status != RTNORM || answer == "E" || answer == "e")
-            break;
-        long number = 0;
-        if (!scan_whole(answer.c_str(), number) || number < 0) {
-            alert_text("Falsche Eingabe");
-            continue;
-        }
-        if (number > c.glv[52]) {
-            alert_text("Falsche Eingabe, Wert zu hoch");
-            continue;
-        }
-        group = static_cast<std::int32_t>(number);
-        break;
-    }
+    const std::int32_t group = ask_group_to_extend(c.glv[52]);
     // -- 3 --
     if (group == 0)
         return c.end(RTNORM, false);
@@ -234,22 +190,16 @@ int TRAVODLLdigi_elem_cont()
     std::int32_t row_v = 0, row_topology = 0, row_freedoms = 0, row_reserved = 0, material = 0, geometric = 0;
     // -- 5: a placeholder group takes another type, written anew from element 1 --
     if (type == "DUMMY") {
-        desktop_message_box(acad_main_window(),
-                            std::string("The element type of this group is 'DUMMY'.\n") +
-                                "The placeholder group cannot be extended, but\n" +
-                                "you may define another element type for this group\n" +
-                                "and enter element definitions for the new type.\n",
-                            "", kMbOk | kMbIconInformation);
-        if (!ask_yes_no("einen anderen Elementtyp f\xC3\xBCr diese Gruppe definieren ?", "j"))
+        if (!ask_retype_placeholder())
             return c.end(RTNORM, false);
-        if (choose_type(group, c.glv, type) != RTNORM)
+        if (choose_element_type(group, c.glv, get_element_type, type) != RTNORM)
             return c.end(RTERROR, false);
         if (type == "E")
             return c.end(RTNORM, false);
         if (find_element_type(type, row_v, row_topology, row_freedoms, row_reserved, material, geometric) != 0)
             return c.end(RTERROR, false);
         if (type == "DUMMY")
-            show_dummy_created(group);
+            show_placeholder_created(group);
         else
             digitise_group_elements(group, type, 0, row_v, row_topology, row_freedoms, row_reserved, material,
                                     geometric, c.glv, c.table, c.highest, -1, -1);
@@ -337,39 +287,12 @@ int digitise_group_elements(std::int32_t group, const std::string &type_name, st
                             std::int32_t *glv, const NodeCoorTable &table, std::int32_t highest,
                             std::int32_t default_material, std::int32_t default_geometric)
 {
-    const std::string &job = plugin_state.job_path;
-    const std::int32_t dv = plugin_state.data_version;
-    // -- 1: a table that cannot be read is not written anew without its rows --
-    std::vector<KeywordEntry> idx1 = read_idx_add(job, "IDX1", glv[71], dv, 1);
-    std::vector<KeywordEntry> idx2 = read_idx_add(job, "IDX2", glv[72], dv, 1);
-    if (idx1.empty() || idx2.empty())
-        return RTERROR;
-    std::int32_t count1 = glv[71], count2 = glv[72];
-    // -- 2 --
+    // -- 1 to 3 --
     std::int32_t material = 0, geometric = 0;
-    int status = RTNORM;
-    if (needs_material)
-        status = ask_keyword("MATERIAL", idx1, count1, type_name, material, default_material);
-    if (status == RTNORM && needs_geometric)
-        status = ask_keyword("GEOMETRIC", idx2, count2, type_name, geometric, default_geometric);
+    const int status = ask_group_keywords(type_name, needs_material, needs_geometric, glv, default_material,
+                                          default_geometric, material, geometric);
     if (status != RTNORM)
         return status;
-    // -- 3 --
-    const bool grew = count1 != glv[71] || count2 != glv[72];
-    if (count1 != glv[71]) {
-        if (write_idx(idx1, job, "IDX1", count1, dv) != 0)
-            return RTERROR;
-        glv[71] = count1;
-    }
-    if (count2 != glv[72]) {
-        if (write_idx(idx2, job, "IDX2", count2, dv) != 0)
-            return RTERROR;
-        glv[72] = count2;
-    }
-    idx1.clear();
-    idx2.clear();
-    if (grew && write_global_variables(job, glv, dv) != 0)
-        return RTERROR;
     // -- 4 to 6: picks are single clicks meanwhile --
     const int double_click_time = host_double_click_time();
     host_set_double_click_time(1);
@@ -379,12 +302,7 @@ int digitise_group_elements(std::int32_t group, const std::string &type_name, st
     }
     host_set_double_click_time(double_click_time);
     // -- 7 --
-    if (count > 0 && existing == 0 && glv[52] < group) {
-        if (write_gl52(job, group, dv) != 0)
-            return RTERROR;
-        glv[52] = group;
-    }
-    return RTNORM;
+    return count_new_group(group, existing, count, glv);
 }
 
 int enter_element(const std::string &type_name, std::int32_t &count, std::int32_t group,
@@ -462,5 +380,120 @@ int pick_element_nodes(const std::string &type_name, std::int32_t count, std::in
         alert_text("mindestens einen Knoten mehrfach ausgewaehhlt --> Neueingabe !");
     }
     host_ret_void();
+    return RTNORM;
+}
+
+int choose_element_type(std::int64_t group, const std::int32_t *glv, EltypeDialog dialog, std::string &type)
+{
+    print_text(format_text("\nElementtyp fuer Gruppe %lld auswaehlen\n", static_cast<long long>(group)));
+    if (dialog(type, glv[24], glv[9], plugin_state.module, acad_main_window()) != 0)
+        return RTERROR;
+    print_text(" \n \n");
+    type = upper(type);
+    return RTNORM;
+}
+
+int create_placeholder_group(std::int32_t *glv)
+{
+    const std::int64_t group = static_cast<std::int64_t>(glv[52]) + 1;
+    if (!usable_group(group))
+        return RTERROR;
+    const std::string &job = plugin_state.job_path;
+    const std::int32_t dv = plugin_state.data_version;
+    // The group counts only once its file is there.
+    if (write_dummy_group(job, static_cast<std::int32_t>(group), dv) != 0)
+        return RTERROR;
+    glv[52] = static_cast<std::int32_t>(group);
+    if (write_global_variables(job, glv, dv) != 0)
+        return RTERROR;
+    show_placeholder_created(glv[52]);
+    return RTNORM;
+}
+
+void show_placeholder_created(std::int32_t group)
+{
+    desktop_message_box(acad_main_window(), format_text("Gruppe %d (Typ:DUMMY) angelegt", group), "Info",
+                        kMbOk | kMbTaskModal);
+}
+
+int ask_retype_placeholder()
+{
+    desktop_message_box(acad_main_window(),
+                        std::string("The element type of this group is 'DUMMY'.\n") +
+                            "The placeholder group cannot be extended, but\n" +
+                            "you may define another element type for this group\n" +
+                            "and enter element definitions for the new type.\n",
+                        "", kMbOk | kMbIconInformation);
+    return ask_yes_no("einen anderen Elementtyp f\xC3\xBCr diese Gruppe definieren ?", "j");
+}
+
+std::int32_t ask_group_to_extend(std::int32_t groups)
+{
+    const std::string prompt =
+        format_text("Gruppennummer fuer zu erweiternde Gruppe   e=Ende (max=%ld):", static_cast<long>(groups));
+    for (;;) {
+        std::string answer;
+        const int status = ask_string(prompt, answer);
+        if (status != RTNORM || answer == "E" || answer == "e")
+            return 0;
+        long number = 0;
+        if (!scan_whole(answer.c_str(), number) || number < 0) {
+            alert_text("Falsche Eingabe");
+            continue;
+        }
+        if (number > groups) {
+            alert_text("Falsche Eingabe, Wert zu hoch");
+            continue;
+        }
+        return static_cast<std::int32_t>(number);
+    }
+}
+
+int ask_group_keywords(const std::string &type_name, std::int32_t needs_material, std::int32_t needs_geometric,
+                       std::int32_t *glv, std::int32_t default_material, std::int32_t default_geometric,
+                       std::int32_t &material, std::int32_t &geometric)
+{
+    const std::string &job = plugin_state.job_path;
+    const std::int32_t dv = plugin_state.data_version;
+    material = 0;
+    geometric = 0;
+    // -- 1: a table that cannot be read is not written anew without its rows --
+    std::vector<KeywordEntry> idx1 = read_idx_add(job, "IDX1", glv[71], dv, 1);
+    std::vector<KeywordEntry> idx2 = read_idx_add(job, "IDX2", glv[72], dv, 1);
+    if (idx1.empty() || idx2.empty())
+        return RTERROR;
+    std::int32_t count1 = glv[71], count2 = glv[72];
+    // -- 2 --
+    int status = RTNORM;
+    if (needs_material)
+        status = ask_keyword("MATERIAL", idx1, count1, type_name, material, default_material);
+    if (status == RTNORM && needs_geometric)
+        status = ask_keyword("GEOMETRIC", idx2, count2, type_name, geometric, default_geometric);
+    if (status != RTNORM)
+        return status;
+    // -- 3 --
+    const bool grew = count1 != glv[71] || count2 != glv[72];
+    if (count1 != glv[71]) {
+        if (write_idx(idx1, job, "IDX1", count1, dv) != 0)
+            return RTERROR;
+        glv[71] = count1;
+    }
+    if (count2 != glv[72]) {
+        if (write_idx(idx2, job, "IDX2", count2, dv) != 0)
+            return RTERROR;
+        glv[72] = count2;
+    }
+    if (grew && write_global_variables(job, glv, dv) != 0)
+        return RTERROR;
+    return RTNORM;
+}
+
+int count_new_group(std::int32_t group, std::int32_t existing, std::int32_t count, std::int32_t *glv)
+{
+    if (count > 0 && existing == 0 && glv[52] < group) {
+        if (write_gl52(plugin_state.job_path, group, plugin_state.data_version) != 0)
+            return RTERROR;
+        glv[52] = group;
+    }
     return RTNORM;
 }

@@ -19,6 +19,7 @@
 
 #include "common/model_files.h"
 #include "plugin/frame/node_blocks.h"
+#include "platform/cadhost/data_list.h"
 
 // Elements per group: numbers 1 to 65000.
 constexpr std::int32_t kMaxGroupElements = 65000;
@@ -84,3 +85,44 @@ int enter_element(const std::string &type_name, std::int32_t &count, std::int32_
 int pick_element_nodes(const std::string &type_name, std::int32_t count, std::int32_t group, int n,
                        std::vector<std::int32_t> &nodes, std::vector<NodeTriple> &points, const std::string &keywords,
                        std::string &keyword, const std::string &prefix, const std::string &hint);
+
+// -- the frame the element commands share (by nodes, inside areas, meshes) --
+
+// One of the three element-type dialogs of the job's pair.
+using EltypeDialog = int (*)(std::string &type_name, std::int32_t dimension, std::int32_t analysis_kind,
+                             ModuleHandle instance, WindowHandle owner);
+
+// "\nElementtyp fuer Gruppe %ld auswaehlen\n", the dialog for GLV[24] and
+// GLV[9] owned by the host's main window, then " \n \n": RTNORM with the
+// answer upper-cased ("E" after Cancel), or RTERROR when the dialog failed.
+int choose_element_type(std::int64_t group, const std::int32_t *glv, EltypeDialog dialog, std::string &type);
+
+// The placeholder group GLV[52] + 1: its file written, GLV[52] raised and
+// written, and "Gruppe %d (Typ:DUMMY) angelegt" shown.  RTNORM, or RTERROR
+// when a file cannot be written (a group whose file is missing is not
+// counted) or the next group number would pass 2147483647.
+int create_placeholder_group(std::int32_t *glv);
+// The "Info" box of a placeholder group.
+void show_placeholder_created(std::int32_t group);
+// The notice on a placeholder group and the question whether it takes
+// another type: 1 yes, 0 no.
+int ask_retype_placeholder();
+
+// Asks the group to extend (1..groups) until the answer is one; 0 for ESC,
+// "E", "e" and 0.  Too high a number alerts "Falsche Eingabe, Wert zu hoch",
+// an empty answer, no leading number or a negative one "Falsche Eingabe".
+std::int32_t ask_group_to_extend(std::int32_t groups);
+
+// The keywords of a group input: the keyword prompts the type takes (the
+// defaults offered, -1 for none), then the keyword tables and the global
+// variables written when they grew.  RTNORM with the keyword numbers (0 for
+// a keyword not asked); the status of a cancelled prompt; RTERROR when a
+// table cannot be read or the tables or global variables cannot be written.
+int ask_group_keywords(const std::string &type_name, std::int32_t needs_material, std::int32_t needs_geometric,
+                       std::int32_t *glv, std::int32_t default_material, std::int32_t default_geometric,
+                       std::int32_t &material, std::int32_t &geometric);
+
+// After the element loop: a group that started empty and got elements is
+// counted in GLV[52] when GLV[52] is below its number.  RTNORM, or RTERROR
+// when GLV cannot be written.
+int count_new_group(std::int32_t group, std::int32_t existing, std::int32_t count, std::int32_t *glv);

@@ -91,10 +91,15 @@ TEST_F(ScriptedRun, DispatchBetweenTheDocumentManagerCalls)
     EXPECT_EQ(step_lines(t, "call setthirdval"), menu);
     EXPECT_EQ(step_lines(t, "call-code 12"), menu);
     EXPECT_EQ(step_lines(t, "call digiend"), menu);
-    // A row not built yet: its alert, RTERROR, and still the query after it.
+    // A handler that fails (smoothing without settings to select a job by):
+    // its box, the layer restored, RTERROR, and still the query after it.
     EXPECT_EQ(step_lines(t, "call elemopt"),
-              (std::vector<std::string>{"message 5", "docmgr before", "alert TRAVODLLelemopt is not available yet",
-                                        "docmgr query yes", "returned 0", "status -5001"}));
+              (std::vector<std::string>{"message 5", "docmgr before",
+                                        "box owner 0 flags 0x30 \"set_selected_user\" Cannot open '" + tmp +
+                                            "/x/travo.ini'",
+                                        "variable CMDECHO 0", "command \"_LAYER\" \"_S\" \"0\" \"\"",
+                                        "layer \"0\" current", "variable CMDECHO 1", "docmgr query yes",
+                                        "returned 0", "status -5001"}));
     // The document manager's no: the restoring operation and its lines.
     auto after_no = [&](int nth) { return step_lines(t, "call-code 10", nth); };
     EXPECT_EQ(after_no(2), (std::vector<std::string>{"message 5", "docmgr before", kMenuAlert, "docmgr query no",
@@ -109,23 +114,6 @@ TEST_F(ScriptedRun, DispatchBetweenTheDocumentManagerCalls)
                                                      "status 5100"}));
     // The no held for one call only.
     EXPECT_EQ(after_no(5), menu);
-}
-
-TEST_F(ScriptedRun, EveryRowNotBuiltYetAlertsItsHandler)
-{
-    const int pending[] = {31, 32, 33, 34, 18};
-    std::string script;
-    for (int code : pending)
-        script += "call-code " + std::to_string(code) + "\n";
-    const Result r = run(script);
-    ASSERT_EQ(r.status, 0) << r.err;
-    for (int code : pending) {
-        const std::string handler = std::string(kNames[code]).substr(2);   // without "c:"
-        EXPECT_EQ(step_lines(r.transcript, "call-code " + std::to_string(code)),
-                  (std::vector<std::string>{"message 5", "docmgr before", "alert " + handler + " is not available yet",
-                                            "docmgr query yes", "returned 0", "status -5001"}))
-            << code;
-    }
 }
 
 TEST_F(ScriptedRun, WrongItemsAndALibraryThatCannotLoad)
