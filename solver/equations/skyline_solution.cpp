@@ -154,12 +154,21 @@ std::string factor_record_text(const char *job, std::int32_t solver_flag)
     const std::string setup_id = setup_record_id(job);
     if (setup_id.empty())
         return std::string();
-    // the first stiffness file is always GLOBAL_K of the stiff folder
-    std::vector<std::string> files = {stiff_path(job, "KCOLS"), stiff_path(job, "FREELIST"),
-                                      stiff_path(job, "DIAG"), stiff_path(job, "GLOBAL_K")};
-    for (std::size_t i = 1; i < run_context.stiff_partitions.size(); ++i)
-        files.push_back(run_context.stiff_partitions[i].path);
+    std::vector<std::string> files;
     std::string text = "solver " + std::to_string(solver_flag) + "\n" + "setup " + setup_id + "\n";
+    if (solver_flag == 10) {
+        // the iterative solver: its matrix, scale vector and preconditioner,
+        // applied as the preconditioner kind they were built for
+        files = {stiff_path(job, "SCALE"), stiff_path(job, "FREELIST"), stiff_path(job, "COMP_K"),
+                 stiff_path(job, "COMP_P")};
+        text += "precond " + std::to_string(solver_options.PrecondType) + "\n";
+    } else {
+        // the first stiffness file is always GLOBAL_K of the stiff folder
+        files = {stiff_path(job, "KCOLS"), stiff_path(job, "FREELIST"), stiff_path(job, "DIAG"),
+                 stiff_path(job, "GLOBAL_K")};
+        for (std::size_t i = 1; i < run_context.stiff_partitions.size(); ++i)
+            files.push_back(run_context.stiff_partitions[i].path);
+    }
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileStamp s = stamp_of(files[i]);
         if (s.size < 0)

@@ -18,6 +18,8 @@
 #include "platform/system_info.h"
 #include "solver/equations/bandwidth_optimisation.h"
 #include "solver/equations/dense_solvers.h"
+#include "solver/equations/iterative_setup.h"
+#include "solver/equations/pcg_solution.h"
 #include "solver/equations/setup_record.h"
 #include "solver/equations/skyline_setup.h"
 #include "solver/equations/skyline_solution.h"
@@ -45,11 +47,21 @@ bool file_job()
 // Solver flags whose set-up and solution are not part of this build.
 void require_built_solver(std::int32_t flag)
 {
-    if (flag == 10 || flag == 100) {
+    if (flag == 100) {
         char text[100];
         std::snprintf(text, sizeof text, "solver flag %d is not available yet", static_cast<int>(flag));
         stop_with_error(text);
     }
+}
+
+// The solution of the re-run types with the factor of the solver flag: the
+// iterative solver's matrix and preconditioner, or the skyline factor.
+void solve_with_factor(const char *job, std::int32_t flag)
+{
+    if (flag == 10)
+        solve_iter(job, 1);
+    else
+        solution2(job, solver_options.memory_mb, 1, 0);
 }
 
 void results_tail(const char *job)
@@ -89,13 +101,28 @@ void run_linear_static(const char *job, std::int32_t renumber)
 
     const std::int32_t flag = solver_options.solver_flag;
     require_built_solver(flag);
-    // type 1 renumbers the nodes by "-optbw" (the set-up then reads the new
-    // REM and records it); type 3 keeps a renumbering file of an earlier run
-    if (renumber == 1)
-        optimize_bandwidth(job);
-    if (file_job())
-        remove_factor_record(job);
-    setup(job, 0, 2 * solver_options.memory_mb, 0, 1);
+    if (flag == 10) {
+        // the iterative set-up renumbers for type 1 and drops the renumbering
+        // of an earlier run for type 3; its matrix, scale vector and
+        // preconditioner serve the re-run types as the factor of solver 10
+        write_cg_report_header(job);
+        if (renumber == 1)
+            optimize_bandwidth(job);
+        else
+            remove_renumbering(job);
+        setup_iter(job);
+        if (file_job())
+            write_factor_record(job, 10);
+    } else {
+        // type 1 renumbers the nodes by "-optbw" (the set-up then reads the
+        // new REM and records it); type 3 keeps a renumbering file of an
+        // earlier run
+        if (renumber == 1)
+            optimize_bandwidth(job);
+        if (file_job())
+            remove_factor_record(job);
+        setup(job, 0, 2 * solver_options.memory_mb, 0, 1);
+    }
 
     make_loads(job, 0, 1, 1, 0);
     start_progress_phase(run_context.share_loads, 1);
@@ -103,6 +130,7 @@ void run_linear_static(const char *job, std::int32_t renumber)
     report_progress();
 
     switch (flag) {
+    case 10: solve_iter(job, 1); break;
     case 1000: test_solution(job, solver_options.memory_mb);
     case 0:
         solution1(job, solver_options.memory_mb, 1, 0);
@@ -128,7 +156,8 @@ void run_static_partial(const char *job, std::int32_t mode)
     // were made from: a changed model stops before any of them is read
     if (mode >= 1 && mode <= 4)
         require_current_setup(job);
-    if (flag != 100)
+    // the iterative solver has no stiffness partitions
+    if (flag != 100 && flag != 10)
         read_partition_info(job, 1);
     if (solver_options.check_input)
         check_input_data(job);
@@ -137,7 +166,7 @@ void run_static_partial(const char *job, std::int32_t mode)
         require_current_factor(job, flag);
         remove_loads_record(job);
         make_loads(job, 0, 1, 1, 0);
-        solution2(job, solver_options.memory_mb, 1, 0);
+        solve_with_factor(job, flag);
         results_tail(job);
         break;
     case 2:
@@ -148,7 +177,7 @@ void run_static_partial(const char *job, std::int32_t mode)
     case 3:
         require_current_factor(job, flag);
         require_loads_of_current_setup(job);
-        solution2(job, solver_options.memory_mb, 1, 0);
+        solve_with_factor(job, flag);
         // the load file is solved (and renamed): its record goes with it
         remove_loads_record(job);
         results_tail(job);
@@ -172,7 +201,7 @@ void remove_renumbering(const char *job)
 
 void get_processor_info(std::string &clock, double &memory, std::string &name)
 {
-    clock.clear();
+    clock = platform_processor_mhz();
     name = platform_processor_name();
     // trim surrounding blanks
     const auto first = name.find_first_not_of(" \t");
