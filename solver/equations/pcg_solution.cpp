@@ -244,12 +244,25 @@ int pcg_solve(const double *f, double *x, const CompactMatrix &a, const CompactF
         const double alpha = rho / pq;
         if (std::isnan(alpha))
             stop_nan(load_case, "alpha", i);
-        for (std::int32_t k = 1; k <= n; ++k) {
-            const std::size_t uk = static_cast<std::size_t>(k);
-            x[k] += alpha * pv[uk];
-            r[uk] -= alpha * q[uk];
+        // the norm only where it is used (the reference and the even tests),
+        // summed in ascending order while r is updated
+        const bool test = i % 2 == 0;
+        double rr = 0.0;
+        if (i == 1 || test) {
+            for (std::int32_t k = 1; k <= n; ++k) {
+                const std::size_t uk = static_cast<std::size_t>(k);
+                x[k] += alpha * pv[uk];
+                r[uk] -= alpha * q[uk];
+                rr += r[uk] * r[uk];
+            }
+        } else {
+            for (std::int32_t k = 1; k <= n; ++k) {
+                const std::size_t uk = static_cast<std::size_t>(k);
+                x[k] += alpha * pv[uk];
+                r[uk] -= alpha * q[uk];
+            }
         }
-        const double rnorm = norm(r.data(), n);
+        const double rnorm = std::sqrt(rr);
         if (i == 1)
             sigma = rnorm;
         SolveFromPreconditioner(a, p, r.data(), z.data(), precond_type, scratch.data());
@@ -257,7 +270,7 @@ int pcg_solve(const double *f, double *x, const CompactMatrix &a, const CompactF
         const double beta = rho_next / rho;
         if (std::isnan(beta))
             stop_nan(load_case, "beta", i);
-        if (i % 2 == 0) {
+        if (test) {
             nu = rnorm / sigma;
             std::printf("PCG-%d/%d   norm:%.10f   sum:%e  sum0:%e\n", i, n, nu, rnorm, sigma);
             std::fflush(stdout);

@@ -345,6 +345,27 @@ TEST_F(SolveIter, LoadCasesAreSolvedAndReported)
     EXPECT_NEAR(largest, tip, 1e-5 * tip);
 }
 
+// Data version 2 keeps the compact files as version 3 does: the same
+// displacements, bit for bit.
+TEST_F(SolveIter, BothDataVersionsGiveTheSameDisplacements)
+{
+    const StaticJob j = solid_3DSOL8_job(3, 2, 2);
+    std::vector<unsigned char> displs[2];
+    for (std::int32_t version : {3, 2}) {
+        write_job(j.model, j.glv, version);
+        testing::internal::CaptureStdout();
+        setup_iter(job.c_str());
+        make_loads(job.c_str(), 0, 1, 1, 0);
+        solve_iter(job.c_str(), 1);
+        testing::internal::GetCapturedStdout();
+        std::string path;
+        make_result_filename(path, job, "DISPLS", version);
+        displs[version - 2] = read_file_bytes(path);
+    }
+    ASSERT_EQ(displs[1].size(), 8u * 108);
+    EXPECT_EQ(displs[0], displs[1]);
+}
+
 TEST_F(SolveIter, FilesOfAnotherSetupAndMissingLoadCasesStop)
 {
     const StaticJob small = cantilever_3DBEAM_job(3, 1.0, 10.0);
