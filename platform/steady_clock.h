@@ -10,3 +10,7 @@
 // Milliseconds of a steady clock since an arbitrary fixed point; only the
 // differences of two readings mean something.
 std::int64_t platform_elapsed_ms();
+
+// Seconds of the same clock at its full resolution, for phase times that
+// are summed over many short intervals.
+double platform_elapsed_seconds();

@@ -35,3 +35,22 @@ std::string platform_processor_name()
     }
     return "";
 }
+
+std::string platform_processor_mhz()
+{
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("cpu MHz", 0) != 0)
+            continue;
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
+            return "";
+        const auto start = line.find_first_of("0123456789", colon + 1);
+        if (start == std::string::npos)
+            return "";
+        const auto end = line.find_first_not_of("0123456789", start);
+        return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+    return "";
+}

@@ -580,3 +580,54 @@ std::vector<std::int32_t> ReadCompactBand(const char *job, const char *key, std:
     file.close();
     return band;
 }
+
+void ReadCompactRows(const char *job, const char *key, std::int32_t version, const char *routine,
+                     const CompactRowPlacement &place)
+{
+    LeReader file(stiff_path(job, key, version), routine);
+    CompactMatrix sizes;
+    read_head(file, sizes, 8);
+    CompactRowsHead head;
+    head.kind = sizes.kind;
+    head.n = sizes.n;
+    head.nnz = sizes.nnz;
+    const std::int32_t n = head.n;
+    const std::size_t un = static_cast<std::size_t>(n);
+    head.row_len.assign(un + 1, 0);
+    file.int32s(head.row_len.data() + 1, n);
+    std::int64_t sum = 0;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const std::int32_t len = head.row_len[static_cast<std::size_t>(i)];
+        file.require(len >= 1 && len <= n - i + 1);
+        sum += len;
+    }
+    file.require(sum == head.nnz);
+    std::vector<std::int32_t *> cols(un + 1, nullptr);
+    std::vector<double *> vals(un + 1, nullptr);
+    place(head, cols, vals);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        std::int32_t *c = cols[static_cast<std::size_t>(i)];
+        const std::int32_t len = head.row_len[static_cast<std::size_t>(i)];
+        file.int32s(c, len);
+        file.require(c[0] == i);
+        for (std::int32_t p = 1; p < len; ++p)
+            file.require(c[p] > c[p - 1] && c[p] <= n);
+    }
+    // the transposed block: its lengths must fit, its lists are not needed
+    sum = 0;
+    for (std::int32_t j = 1; j <= n; ++j) {
+        const std::int32_t len = file.int32();
+        file.require(len >= 0 && len <= j - 1);
+        sum += len;
+    }
+    file.require(sum == static_cast<std::int64_t>(head.nnz) - n);
+    for (std::int64_t k = 0; k < sum; ++k)
+        file.int32();
+    for (std::int32_t i = 1; i <= n; ++i) {
+        double *v = vals[static_cast<std::size_t>(i)];
+        const std::int32_t len = head.row_len[static_cast<std::size_t>(i)];
+        for (std::int32_t p = 0; p < len; ++p)
+            v[p] = file.float64();
+    }
+    file.close();
+}

@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -215,3 +216,26 @@ std::vector<double> ReadScaleVector(const char *job, const char *key, std::int32
 // with the read error.
 void WriteCompactBand(const char *job, const char *key, const CompactMatrix &a, std::int32_t version);
 std::vector<std::int32_t> ReadCompactBand(const char *job, const char *key, std::int32_t version);
+
+// The head of a COMP_K-layout file as ReadCompactRows hands it to the
+// caller: kind, n, nnz and the row lengths [1 .. n].
+struct CompactRowsHead {
+    std::int32_t kind = 1;
+    std::int32_t n = 0;
+    std::int32_t nnz = 0;
+    std::vector<std::int32_t> row_len;
+};
+
+// Reads the rows of a COMP_K-layout file of the stiff folder into areas the
+// caller lays out, without holding the whole record: a file always, also
+// in an in-memory job (a missing file stops with "can't open %s").  The
+// head and the row lengths, checked as ReadCompactMatrix checks them, go to
+// place, which sets cols[i] and vals[i] (i = 1 .. n) to areas of at least
+// row_len[i] entries; each row's columns and values are then read into the
+// start of its area, and the transposed block is read past.  A file that
+// breaks the size or the row invariants stops with "Error reading file
+// '%s'" named routine.
+using CompactRowPlacement = std::function<void(const CompactRowsHead &head, std::vector<std::int32_t *> &cols,
+                                                 std::vector<double *> &vals)>;
+void ReadCompactRows(const char *job, const char *key, std::int32_t version, const char *routine,
+                     const CompactRowPlacement &place);

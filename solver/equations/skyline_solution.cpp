@@ -185,7 +185,16 @@ std::string factor_files_text(const char *job, std::int32_t solver_flag, FactorO
     const auto path = [&](const char *key) { return thermal ? thstiff_path(job, key) : stiff_path(job, key); };
     // the first stiffness file is always GLOBAL_K of its folder
     std::vector<File> files;
-    if (solver_flag == 100) {
+    std::string text;
+    if (solver_flag == 10) {
+        // the iterative solver: its matrix, scale vector and preconditioner,
+        // applied as the preconditioner kind they were built for
+        files = {{stiff_path(job, "SCALE"), true, false},
+                 {stiff_path(job, "FREELIST"), true, false},
+                 {stiff_path(job, "COMP_K"), false, false},
+                 {stiff_path(job, "COMP_P"), false, false}};
+        text = "precond " + std::to_string(solver_options.PrecondType) + "\n";
+    } else if (solver_flag == 100) {
         // the sparse factor with its envelope and free list
         files = {{stiff_path(job, "FREELIST"), true, false},
                  {stiff_path(job, "HEIGHTS_SPCHOL"), true, false},
@@ -202,7 +211,6 @@ std::string factor_files_text(const char *job, std::int32_t solver_flag, FactorO
         files.push_back({path("PRDST"), true, true});
     if (origin == FactorOrigin::thermal_transient)
         files.push_back({path("CAPACITY"), true, false});
-    std::string text;
     for (const File &f : files) {
         const FileStamp s = stamp_of(f.path);
         if (s.size < 0) {

@@ -8,7 +8,9 @@
 // and of the set-up it belongs to: the digest of the set-up record SETUPINFO
 // (setup_record.h, which holds the digests of the model inputs), and the
 // sizes, modification times and digests of KCOLS, FREELIST, DIAG and the
-// stiffness files as they stood when the factorisation ended.  A later
+// stiffness files as they stood when the factorisation ended; the
+// iterative solver (flag 10) records SCALE, FREELIST, COMP_K and COMP_P
+// and the preconditioner kind they were built for.  A later
 // set-up rewrites those files, so the re-run types that solve with an
 // existing factor can tell a current factor from a stale one
 // (require_current_factor).

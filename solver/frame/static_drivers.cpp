@@ -19,6 +19,8 @@
 #include "platform/system_info.h"
 #include "solver/equations/bandwidth_optimisation.h"
 #include "solver/equations/dense_solvers.h"
+#include "solver/equations/iterative_setup.h"
+#include "solver/equations/pcg_solution.h"
 #include "solver/equations/setup_record.h"
 #include "solver/equations/skyline_setup.h"
 #include "solver/equations/skyline_solution.h"
@@ -46,23 +48,17 @@ bool file_job()
     return run_context.data_version > 1 && !run_context.inline_job;
 }
 
-// Solver flags whose set-up and solution are not part of this build.
-void require_built_solver(std::int32_t flag)
-{
-    if (flag == 10) {
-        char text[100];
-        std::snprintf(text, sizeof text, "solver flag %d is not available yet", static_cast<int>(flag));
-        stop_with_error(text);
-    }
-}
-
-// The substitution of the re-runs with the factor of the solver flag.
+// The substitution of the re-runs with the factor of the solver flag: the
+// sparse factor, the iterative solver's matrix and preconditioner, or the
+// skyline factor.
 void solve_static_loads(const char *job, std::int32_t flag)
 {
     if (flag == 100) {
         solve_SparseCholesky(job, 1, 1, 0, 0);
         if (solver_options.cocoeff)
             solve_SparseCholesky(job, 1, 2, 0, 0);
+    } else if (flag == 10) {
+        solve_iter(job, 1);
     } else {
         solution2(job, solver_options.memory_mb, 1, 0);
     }
@@ -104,8 +100,19 @@ void run_linear_static(const char *job, std::int32_t renumber)
         check_input_data(job);
 
     const std::int32_t flag = solver_options.solver_flag;
-    require_built_solver(flag);
-    if (flag == 100) {
+    if (flag == 10) {
+        // the iterative set-up renumbers for type 1 and drops the renumbering
+        // of an earlier run for type 3; its matrix, scale vector and
+        // preconditioner serve the re-run types as the factor of solver 10
+        write_cg_report_header(job);
+        if (renumber == 1)
+            optimize_bandwidth(job);
+        else
+            remove_renumbering(job);
+        setup_iter(job);
+        if (file_job())
+            write_factor_record(job, 10);
+    } else if (flag == 100) {
         // the sparse path renumbers with type 1 and drops REM with type 3
         if (renumber == 1)
             optimize_bandwidth(job);
@@ -137,6 +144,7 @@ void run_linear_static(const char *job, std::int32_t renumber)
         if (solver_options.cocoeff)
             solve_SparseCholesky(job, 1, 2, 0, 0);
         break;
+    case 10: solve_iter(job, 1); break;
     case 1000: test_solution(job, solver_options.memory_mb);
     case 0:
         solution1(job, solver_options.memory_mb, 1, 0);
@@ -162,7 +170,8 @@ void run_static_partial(const char *job, std::int32_t mode)
     // were made from: a changed model stops before any of them is read
     if (mode >= 1 && mode <= 4)
         require_current_setup(job);
-    if (flag != 100)
+    // the iterative solver has no stiffness partitions
+    if (flag != 100 && flag != 10)
         read_partition_info(job, 1);
     if (solver_options.check_input)
         check_input_data(job);
@@ -206,7 +215,7 @@ void remove_renumbering(const char *job)
 
 void get_processor_info(std::string &clock, double &memory, std::string &name)
 {
-    clock.clear();
+    clock = platform_processor_mhz();
     name = platform_processor_name();
     // trim surrounding blanks
     const auto first = name.find_first_not_of(" \t");

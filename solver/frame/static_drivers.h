@@ -35,6 +35,7 @@ struct CgReportFigures {
     std::int64_t nnz_preconditioner = 0;
     double preconditioner_time = 0.0;
     double factor_s = 0.0;
+    std::int32_t shift_attempts = 0;   // incomplete Cholesky attempts (not in the report)
     std::int32_t iterations = 0;
     double solution_time = 0.0;
 };

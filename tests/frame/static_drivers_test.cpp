@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_names.h"
+#include "platform/system_info.h"
 #include "solver/frame/static_drivers.h"
 #include "support/job_writer.h"
 #include "support/solver_scope.h"
@@ -44,7 +45,8 @@ TEST(StaticDrivers, IterativeSolverReportIsAppended)
     const std::string text = read_file_text(path);
     EXPECT_EQ(text.find("\n\n" + std::string(77, '-') + "\n\nJob: " + job + "\n\n"), 0u);
     EXPECT_NE(text.find("RAM: 2048.0 Mb\n\nProgramVersion: solvix.dll 15.02b\n"), std::string::npos);
-    EXPECT_NE(text.find(" MHz)\n"), std::string::npos);   // no clock value on this system
+    // the clock as the platform reports it ("" where it reports none)
+    EXPECT_NE(text.find("(" + platform_processor_mhz() + " MHz)\n"), std::string::npos);
     EXPECT_NE(text.find("Startpoints (REM): 100\nPrecondType:       9\n"), std::string::npos);
     EXPECT_NE(text.find("\nNumber of DOFs: 12\nNNZ System compact Matrix: 0\n\n"), std::string::npos);
     EXPECT_NE(text.find("Loadcase: 3\nIterations: 7\nTime:       0.000000e+00\n\n"), std::string::npos);
