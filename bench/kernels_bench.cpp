@@ -1,10 +1,17 @@
 // bench/kernels_bench.cpp — the extended-precision sums of the skyline
-// factorisation: the compensated eight-lane kernel (alone and four columns
-// at a time) against a long double sum, and the whole blocked LDL^T of a
-// banded skyline matrix in memory, reported in multiply-adds per second.
+// factorisation: the compensated eight-lane kernel (alone and in tiles of
+// two, four and eight columns) against a long double sum, and the whole
+// blocked LDL^T of a banded skyline matrix in memory, reported in
+// multiply-adds per second.  The compensated sums and the factorisation
+// run on every instruction-set path the processor has and with every tile
+// width, forced one after the other; names read
+// compensated/<path>/<columns>/<length> and
+// factorisation/<path>/tile<width>/<n>/<band>/<budget>, and the label of
+// the factorisation marks the width the path chooses by itself.
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "solver/equations/extended_sums.h"
@@ -31,35 +38,26 @@ void BM_long_double(benchmark::State &state)
     state.counters["madds/s"] = benchmark::Counter(static_cast<double>(len), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_compensated(benchmark::State &state)
-{
-    const std::int64_t len = state.range(0);
-    const auto x = random_values(static_cast<std::size_t>(len), 1), y = random_values(static_cast<std::size_t>(len), 2);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(xdot_sub(1.0, x.data(), y.data(), len));
-    state.counters["madds/s"] = benchmark::Counter(static_cast<double>(len), benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel(xdot_kernel_name());
-}
-
-void BM_compensated_four_columns(benchmark::State &state)
-{
-    const std::int64_t len = state.range(0);
-    const auto x = random_values(static_cast<std::size_t>(len), 1);
-    const auto y = random_values(static_cast<std::size_t>(len) * 4, 2);
-    const double a[4] = {1, 2, 3, 4};
-    const double *ys[4] = {y.data(), y.data() + len, y.data() + 2 * len, y.data() + 3 * len};
-    const std::int64_t lens[4] = {len, len, len, len};
-    double out[4];
-    for (auto _ : state) {
-        xdot_sub4(a, x.data(), ys, lens, out);
-        benchmark::DoNotOptimize(out);
+// Forces a path and a tile width for one benchmark, restoring the
+// processor's choice afterwards.
+struct ForcedKernel {
+    ForcedKernel(XdotPath path, int width)
+    {
+        xdot_force_path(path);
+        xdot_force_tile_width(width);
     }
-    state.counters["madds/s"] = benchmark::Counter(4.0 * static_cast<double>(len), benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel(xdot_kernel_name());
-}
+    ~ForcedKernel()
+    {
+        xdot_force_path(XdotPath::automatic);
+        xdot_force_tile_width(0);
+    }
+};
 
-void BM_compensated_eight_columns(benchmark::State &state)
+// `columns` sums of length len sharing their multipliers: one sum alone,
+// or a tile of two, four or eight.
+void BM_compensated(benchmark::State &state, XdotPath path, int columns)
 {
+    const ForcedKernel forced(path, 0);
     const std::int64_t len = state.range(0);
     const auto x = random_values(static_cast<std::size_t>(len), 1);
     const auto y = random_values(static_cast<std::size_t>(len) * 8, 2);
@@ -72,11 +70,16 @@ void BM_compensated_eight_columns(benchmark::State &state)
     }
     double out[8];
     for (auto _ : state) {
-        xdot_sub8(a, x.data(), ys, lens, out);
+        switch (columns) {
+        case 8: xdot_sub8(a, x.data(), ys, lens, out); break;
+        case 4: xdot_sub4(a, x.data(), ys, lens, out); break;
+        case 2: xdot_sub2(a, x.data(), ys, lens, out); break;
+        default: out[0] = xdot_sub(a[0], x.data(), ys[0], len); break;
+        }
         benchmark::DoNotOptimize(out);
     }
-    state.counters["madds/s"] = benchmark::Counter(8.0 * static_cast<double>(len), benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel(xdot_kernel_name());
+    state.counters["madds/s"] =
+        benchmark::Counter(columns * static_cast<double>(len), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // A banded skyline matrix: n equations, every column as high as the band.
@@ -105,8 +108,9 @@ Banded make_banded(std::int32_t n, std::int32_t band)
     return b;
 }
 
-void BM_factorisation(benchmark::State &state)
+void BM_factorisation(benchmark::State &state, XdotPath path, int width)
 {
+    const ForcedKernel forced(path, width);
     const std::int32_t n = static_cast<std::int32_t>(state.range(0));
     const std::int32_t band = static_cast<std::int32_t>(state.range(1));
     const std::int64_t budget = state.range(2);
@@ -124,15 +128,44 @@ void BM_factorisation(benchmark::State &state)
     }
     state.counters["madds/s"] = benchmark::Counter(b.madds, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["blocks"] = static_cast<double>(blocks.size() - 1);
-    state.SetLabel(xdot_kernel_name());
+    xdot_force_tile_width(0);
+    if (xdot_tile_width() == width)
+        state.SetLabel("chosen width");
 }
 
 } // namespace
 
-BENCHMARK(BM_long_double)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_compensated)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_compensated_four_columns)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_compensated_eight_columns)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(BM_factorisation)->Args({20000, 300, 1 << 26})->Args({20000, 300, 1 << 20})->Args({8000, 1500, 1 << 22})->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("long_double", BM_long_double)->Arg(64)->Arg(512)->Arg(4096);
+    const struct {
+        XdotPath path;
+        const char *name;
+    } paths[] = {{XdotPath::avx512, "avx512"}, {XdotPath::avx2, "avx2"}, {XdotPath::portable, "portable"}};
+    for (const auto &p : paths) {
+        if (!xdot_path_available(p.path))
+            continue;
+        for (int columns : {1, 2, 4, 8})
+            benchmark::RegisterBenchmark(("compensated/" + std::string(p.name) + "/" + std::to_string(columns)).c_str(),
+                                         BM_compensated, p.path, columns)
+                ->Arg(64)
+                ->Arg(512)
+                ->Arg(4096);
+    }
+    for (const auto &p : paths) {
+        if (!xdot_path_available(p.path))
+            continue;
+        for (int width : {1, 2, 4, 8})
+            benchmark::RegisterBenchmark(
+                ("factorisation/" + std::string(p.name) + "/tile" + std::to_string(width)).c_str(),
+                BM_factorisation, p.path, width)
+                ->Args({20000, 300, 1 << 26})
+                ->Args({20000, 300, 1 << 20})
+                ->Args({8000, 1500, 1 << 22})
+                ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

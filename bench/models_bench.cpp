@@ -8,10 +8,14 @@
 // its sum, every pivot the height of its column).
 //
 // Usage: bench_models <scratch folder> [memory MB, default 2000] [largest
-// freedoms, default 300000].  Models whose store exceeds one file run
-// with stiffness partitions ("-sp"); the largest compact solids are only
-// sized (the set-up's "-ss" stop) to show where the int32 addresses of
-// KCOLS end.
+// freedoms, default 300000] [one model to run alone, by name].  Models whose
+// store exceeds one file run with stiffness partitions ("-sp"); the
+// largest compact solids are only sized (the set-up's "-ss" stop) to show
+// where the int32 addresses of KCOLS end.  Only this benchmark reads
+// TRAVO_BENCH_PATH ("avx512", "avx2" or "portable") and TRAVO_BENCH_TILE
+// (1, 2, 4 or 8): they force the kernel path and the tile width of the
+// factorisation, so that the paths and widths can be compared on one
+// processor.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +28,7 @@
 #include "common/memory.h"
 #include "common/error_routine.h"
 #include "common/file_names.h"
+#include "solver/equations/extended_sums.h"
 #include "solver/equations/skyline_setup.h"
 #include "solver/equations/skyline_solution.h"
 #include "solver/frame/messages.h"
@@ -152,14 +157,32 @@ void size_case(const std::string &folder, const ModelCase &c)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_models <scratch folder> [memory MB] [largest freedoms]\n");
+        std::fprintf(stderr, "usage: bench_models <scratch folder> [memory MB] [largest freedoms] [model]\n");
         return 2;
     }
     const std::string folder = argv[1];
     const std::int32_t memory_mb = argc > 2 ? std::atoi(argv[2]) : 2000;
     const long largest = argc > 3 ? std::atol(argv[3]) : 300000;
+    const std::string only = argc > 4 ? argv[4] : "";
     std::filesystem::create_directories(folder);
     set_error_routine(solver_error_routine);
+    if (const char *path = std::getenv("TRAVO_BENCH_PATH")) {
+        const std::string p = path;
+        const XdotPath forced = p == "avx512" ? XdotPath::avx512
+                                : p == "avx2" ? XdotPath::avx2
+                                : p == "portable" ? XdotPath::portable
+                                                  : XdotPath::automatic;
+        if (forced == XdotPath::automatic || !xdot_force_path(forced)) {
+            std::fprintf(stderr, "TRAVO_BENCH_PATH=%s: no such path on this processor\n", path);
+            return 2;
+        }
+    }
+    if (const char *tile = std::getenv("TRAVO_BENCH_TILE")) {
+        if (!xdot_force_tile_width(std::atoi(tile))) {
+            std::fprintf(stderr, "TRAVO_BENCH_TILE=%s: the widths are 1, 2, 4 and 8\n", tile);
+            return 2;
+        }
+    }
 
     std::vector<ModelCase> cases;
     for (int nx : {40, 90, 130, 180, 223})
@@ -169,11 +192,15 @@ int main(int argc, char **argv)
         if (3L * (k + 1) * (k + 1) * (k + 1) <= largest)
             cases.push_back({"solid" + std::to_string(k), solid_3DSOL8_job(k, k, k)});
 
-    std::printf("memory budget -m %d MB, single thread\n", memory_mb);
+    std::printf("memory budget -m %d MB, single thread, kernel path %s, tile width %d\n", memory_mb,
+                xdot_kernel_name(), xdot_tile_width());
     std::printf("%-14s %9s %14s %9s %8s %9s %8s %12s\n", "model", "freedoms", "profile", "setup s", "loads s",
                 "factor s", "solve s", "madds/s");
     for (const ModelCase &c : cases)
-        run_case(folder, c, memory_mb);
+        if (only.empty() || c.name == only)
+            run_case(folder, c, memory_mb);
+    if (!only.empty())
+        return 0;
     // compact solids towards the end of the skyline store
     for (int k : {46, 60, 66})
         size_case(folder, {"solid" + std::to_string(k), solid_3DSOL8_job(k, k, k)});

@@ -66,10 +66,11 @@ std::string one_line(const char *text)
     return s;
 }
 
-std::string cut_line(std::string s)
+// A written line cut to limit characters (0: no limit).
+std::string cut_line(std::string s, std::size_t limit = kProfileLineLimit)
 {
-    if (s.size() > kProfileLineLimit)
-        s.resize(kProfileLineLimit);
+    if (limit > 0 && s.size() > limit)
+        s.resize(limit);
     return s;
 }
 
@@ -85,45 +86,6 @@ std::vector<std::string> split_lines(const char *buf, std::int32_t used)
         i += static_cast<std::int32_t>(n) + 1;
     }
     return lines;
-}
-
-// Writes text as the new contents of path: a temporary file in the same
-// folder, renamed over path.  A file that exists keeps its permissions.
-bool replace_file(const std::string &path, const std::string &text, bool existed)
-{
-    std::string target = path;
-    if (existed) {
-        // Rewrite the file a link points to, not the link.
-        char *real = ::realpath(path.c_str(), nullptr);
-        if (real) {
-            target = real;
-            std::free(real);
-        }
-    }
-    std::string tmpl = target + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    mode_t mode = 0666;
-    struct stat st;
-    if (existed && ::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
-    const auto size = static_cast<std::int64_t>(text.size());
-    ok = ok && handle_write_bytes(fd, text.data(), size) == size;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(name.data(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(name.data());
-    return ok;
 }
 
 struct HeldLock {
@@ -291,43 +253,64 @@ std::int32_t get_profile_string(const char *section, const char *key, const char
 
 // -- writing --
 
-std::int32_t set_profile_string(const char *section, const char *key, const char *value, const char *path)
+// Writes text as the new contents of path: a temporary file in the same
+// folder, renamed over path.  A file that exists keeps its permissions.
+bool replace_profile_file(const std::string &path, const std::string &text, bool existed)
 {
-    if (!section)
-        return !key && !value ? 1 : 0;
-    if (!key || !path || !*path)
-        return 0;
+    std::string target = path;
+    if (existed) {
+        // Rewrite the file a link points to, not the link.
+        char *real = ::realpath(path.c_str(), nullptr);
+        if (real) {
+            target = real;
+            std::free(real);
+        }
+    }
+    std::string tmpl = target + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    mode_t mode = 0666;
+    struct stat st;
+    if (existed && ::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
+    const auto size = static_cast<std::int64_t>(text.size());
+    ok = ok && handle_write_bytes(fd, text.data(), size) == size;
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(name.data(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(name.data());
+    return ok;
+}
+
+std::string profile_text_with_value(const std::vector<std::string> *lines, const char *section, const char *key,
+                                    const char *value, std::size_t line_limit)
+{
     const std::string sec = one_line(section);
     const std::string k = one_line(key);
     const std::string v = one_line(value);
-    const std::string new_line = cut_line(k + "=" + v);
-
-    ProfileFileLock lock(path);
-    if (!lock.held())
-        return 0;
-
-    // -- a missing file is created with the header and the key line --
-    struct stat st;
-    if (::lstat(path, &st) != 0) {
-        if (errno != ENOENT)
-            return 0;
-        std::string text;
-        append_profile_line(text, cut_line("[" + sec + "]").c_str(), 1);
+    const std::string new_line = cut_line(k + "=" + v, line_limit);
+    std::string text;
+    // -- a new file: the header and the key line --
+    if (!lines) {
+        append_profile_line(text, cut_line("[" + sec + "]", line_limit).c_str(), 1);
         append_profile_line(text, new_line.c_str(), 1);
-        return replace_file(path, text, false) ? 1 : 0;
+        return text;
     }
-    if (::access(path, R_OK | W_OK) != 0)
-        return 0;
-    std::vector<char> buf(kProfileFileLimit);
-    std::int32_t used = load_ini_text(path, buf.data(), kProfileFileLimit);
-    if (used < 0)
-        return 0;
-    std::vector<std::string> lines = split_lines(buf.data(), used);
 
     // -- is the key present in any section of that name? --
     bool present = false;
     bool inside = false;
-    for (const auto &l : lines) {
+    for (const auto &l : *lines) {
         if (is_section_line(l.c_str()))
             inside = is_section(l.c_str(), section) == 1;
         else if (inside && is_key(l.c_str(), key))
@@ -335,10 +318,9 @@ std::int32_t set_profile_string(const char *section, const char *key, const char
     }
 
     // -- rewrite --
-    std::string text;
     bool written = false;
     inside = false;
-    for (const auto &l : lines) {
+    for (const auto &l : *lines) {
         const char *c = l.c_str();
         if (is_section_line(c)) {
             if (inside && !written) {
@@ -359,7 +341,7 @@ std::int32_t set_profile_string(const char *section, const char *key, const char
         }
         if (is_key(c, key)) {
             // The key's own text up to the first "=" stays; old value and comment go.
-            append_profile_line(text, cut_line(l.substr(0, l.find('=') + 1) + v).c_str(), 1);
+            append_profile_line(text, cut_line(l.substr(0, l.find('=') + 1) + v, line_limit).c_str(), 1);
             written = true;
         } else {
             append_profile_line(text, c, 1);
@@ -371,13 +353,42 @@ std::int32_t set_profile_string(const char *section, const char *key, const char
     }
     if (!written) {
         append_profile_line(text, "", 1);
-        append_profile_line(text, cut_line("[" + sec + "]").c_str(), 1);
+        append_profile_line(text, cut_line("[" + sec + "]", line_limit).c_str(), 1);
         append_profile_line(text, new_line.c_str(), 1);
     }
+    return text;
+}
+
+std::int32_t set_profile_string(const char *section, const char *key, const char *value, const char *path)
+{
+    if (!section)
+        return !key && !value ? 1 : 0;
+    if (!key || !path || !*path)
+        return 0;
+
+    ProfileFileLock lock(path);
+    if (!lock.held())
+        return 0;
+
+    // -- a missing file is created with the header and the key line --
+    struct stat st;
+    if (::lstat(path, &st) != 0) {
+        if (errno != ENOENT)
+            return 0;
+        return replace_profile_file(path, profile_text_with_value(nullptr, section, key, value), false) ? 1 : 0;
+    }
+    if (::access(path, R_OK | W_OK) != 0)
+        return 0;
+    std::vector<char> buf(kProfileFileLimit);
+    std::int32_t used = load_ini_text(path, buf.data(), kProfileFileLimit);
+    if (used < 0)
+        return 0;
+    const std::vector<std::string> lines = split_lines(buf.data(), used);
+    const std::string text = profile_text_with_value(&lines, section, key, value);
     // -- the file must stay readable: below the size limit --
     if (text.size() >= static_cast<std::size_t>(kProfileFileLimit))
         return 0;
-    return replace_file(path, text, true) ? 1 : 0;
+    return replace_profile_file(path, text, true) ? 1 : 0;
 }
 
 void append_profile_line(std::string &buffer, const char *text, int mode)

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 constexpr std::int32_t kProfileFileLimit = 2000;   // a file must stay below this many bytes
 constexpr std::size_t kProfileLineLimit = 259;     // characters of a written line
@@ -49,6 +50,18 @@ std::int32_t get_profile_string(const char *section, const char *key, const char
 // written, 0 when not (section or key null, file refused or unreadable, not
 // writable, or the rewrite would reach the size limit); all three null: 1.
 std::int32_t set_profile_string(const char *section, const char *key, const char *value, const char *path);
+
+// The text of a profile file after key=value was set by the rules of
+// set_profile_string, from the file's lines (nullptr: a new file, header
+// and key line); written lines are cut to line_limit characters (0: not
+// cut).  The caller checks any size limit and writes the text.
+std::string profile_text_with_value(const std::vector<std::string> *lines, const char *section, const char *key,
+                                    const char *value, std::size_t line_limit = kProfileLineLimit);
+
+// Writes text as the new contents of path: a temporary file in the same
+// folder renamed over it (through a link, the file it points to); a file
+// that existed keeps its permissions.  False when not written.
+bool replace_profile_file(const std::string &path, const std::string &text, bool existed);
 
 // Line tests by the rules above; 1 or 0.
 int is_section(const char *line, const char *name);

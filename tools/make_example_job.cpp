@@ -74,7 +74,8 @@ void print_usage(std::FILE *out, const std::vector<Model> &models)
                  "usage: make_example_job <folder> [<model>] [--<option> <value> ...]\n"
                  "Writes the static job <folder>/<model> (data version 3, units N and m, one load case)\n"
                  "and prints its name; without <model> the cantilever.  Run it with\n"
-                 "  solvixcon -j <job> -a1 -ns -nw   and list the results with   list_results <job>\n"
+                 "  solvixcon -j <job> -a1 -nw   (-ns for the block and the plate, whose stresses\n"
+                 "  are not recovered yet)   and list the results with   list_results <job>\n"
                  "Options of every model:\n"
                  "  --name     <job>     job name inside <folder> (default: the model's name)\n");
     for (const Model &m : models) {
@@ -296,6 +297,7 @@ int main(int argc, char **argv)
         return 1;
     }
     set_error_routine(solver_error_routine);
+    job.glv[9] = 1;   // analysis kind: static, as a modelling tool marks such a job
     try {
         write_static_job(path, job);
     } catch (const SolverStop &stop) {

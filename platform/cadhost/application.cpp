@@ -162,6 +162,14 @@ bool host_client_rect(WindowHandle window, HostRect &rect)
     return false;
 }
 
+bool host_window_rect(WindowHandle window, HostRect &rect)
+{
+    if (window != kMainWindow)
+        return false;
+    rect = kMainClient;
+    return true;
+}
+
 int host_scroll_bar_height()
 {
     return kScrollBarHeight;

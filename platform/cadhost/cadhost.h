@@ -11,6 +11,7 @@
 // cancelled prompt, RTKWORD a keyword (and a completed block definition).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,21 @@ int host_get_sym(const wchar_t *name, DataItem &value);
 // returns RTCAN.
 int host_get_string(int allow_blanks, const wchar_t *prompt, std::wstring &text);
 
+// Arms the next point prompt: flags kNoEmptyInput bars an empty answer,
+// keywords is a blank-separated list of the words it takes besides a point
+// (nullptr or "" for none).  The next prompt of any kind disarms it.  RTNORM.
+constexpr int kNoEmptyInput = 1;
+int host_initget(int flags, const wchar_t *keywords);
+// A point picked at prompt, with a rubber band from base when one is given.
+// RTNORM with the point (z = 0 when the answer gives none), RTNONE for
+// Enter, RTCAN for ESC, RTKWORD for an armed keyword (host_get_input hands
+// it out).  A word that is not armed, or Enter where empty input is barred,
+// is refused and the prompt repeats.
+int host_get_point(const HostPoint *base, const wchar_t *prompt, HostPoint &point);
+// The keyword of the last prompt, as armed: RTNORM, or RTERROR when that
+// prompt answered no keyword.
+int host_get_input(std::wstring &keyword);
+
 // -- windows --
 struct HostRect {
     int left = 0;
@@ -81,6 +97,9 @@ struct HostRect {
 WindowHandle host_main_window();
 // The client rectangle of a window; false for an unknown window.
 bool host_client_rect(WindowHandle window, HostRect &rect);
+// The rectangle of the main window on the screen, (0, 0)-(1024, 768); false
+// for another window.
+bool host_window_rect(WindowHandle window, HostRect &rect);
 // The height of a horizontal scroll bar's arrow, the system's standard bar
 // height (17 pixels).
 int host_scroll_bar_height();
@@ -123,12 +142,59 @@ int host_ent_del(EntityName entity);
 // The entry of table "LAYER" or "BLOCK"; RTNORM with its list, else RTERROR.
 int host_tbl_search(const wchar_t *table, const wchar_t *name, DataList &entry);
 
+// -- drawing objects: lightweight polylines and their circular arcs --
+// An entity's object is named by an id and opened for reading; what an open
+// LWPOLYLINE holds is read vertex by vertex.  Segment k of a polyline runs
+// from vertex k to vertex k + 1 (0-based; the last one of a closed polyline
+// back to vertex 0).  A segment of bulge b is an arc of sweep 4·atan|b|:
+// normal +z for b > 0, -z for b < 0, reference vector from the centre to
+// its start, start angle 0 and end angle the sweep, measured in the arc's
+// own turning sense.  An object left open by a call is reported and closed
+// when the call returns; an open object cannot be deleted.
+using ObjectId = std::int64_t;       // 0 = none
+using ObjectHandle = std::int64_t;   // an object open for reading; 0 = none
+
+enum class SegmentKind { Line, Arc, Other };   // Other: zero length, or after the last vertex of an open one
+
+struct HostCircularArc {
+    HostPoint centre;
+    double radius = 0.0;
+    double start_angle = 0.0;   // radians from the reference vector, in the arc's own sense
+    double end_angle = 0.0;
+    HostPoint normal;           // (0, 0, 1) counter-clockwise, (0, 0, -1) clockwise
+    HostPoint reference;        // from the centre to the start point
+};
+
+// The id of a live top-level entity; RTERROR for none.
+int host_get_object_id(EntityName entity, ObjectId &id);
+// Opens the object for reading; RTERROR when it no longer exists.
+int host_open_object(ObjectId id, ObjectHandle &object);
+int host_close_object(ObjectHandle object);
+// The entity type of an open object ("LWPOLYLINE", "LINE", ...), "" for none.
+std::wstring host_object_type(ObjectHandle object);
+// Of an open LWPOLYLINE; RTERROR for another object or a vertex that it does
+// not have (and for an arc read of a segment that is no arc).
+int host_polyline_is_closed(ObjectHandle object, bool &closed);
+int host_polyline_vertex_count(ObjectHandle object, int &count);
+int host_polyline_point(ObjectHandle object, int vertex, HostPoint &point);
+int host_polyline_segment_kind(ObjectHandle object, int vertex, SegmentKind &kind);
+int host_polyline_arc(ObjectHandle object, int vertex, HostCircularArc &arc);
+// The exact extents of an open object in the plane (arcs by their extreme
+// points), z = 0; RTERROR for an object without parts.
+int host_object_extents(ObjectHandle object, HostPoint &min, HostPoint &max);
+
 // -- selection sets --
 // mode "_X" whole drawing, "_C" crossing window (2 points), "_W" window (2
 // points), "_F" open fence (2 or more points), "_P" previous set.  filter
 // may be nullptr.  RTNORM with a new set, RTERROR when nothing is selected.
 int host_ssget(const wchar_t *mode, const std::vector<HostPoint> &points, const DataList *filter,
                SelectionName &set);
+// The user's own selection: picks add to the set at add_prompt and remove
+// from it at remove_prompt until Enter, in the order picked, each through
+// filter (may be nullptr).  RTNORM with a new set (the previous set from
+// now on), RTERROR when it ends empty, RTCAN for ESC.
+int host_ssget_interactive(const wchar_t *add_prompt, const wchar_t *remove_prompt, const DataList *filter,
+                           SelectionName &set);
 int host_sslength(SelectionName set, long &length);
 int host_ssname(SelectionName set, long index, EntityName &entity);
 int host_ssfree(SelectionName set);
@@ -148,6 +214,14 @@ CommandToken cmd_point3(double x, double y, double z);
 CommandToken cmd_real(double value);
 CommandToken cmd_int(int value);
 CommandToken cmd_pause();
-// Runs the tokens as typed at the command line; RTNORM, or RTERROR when a
-// command fails or is refused.
+// Runs the tokens as typed at the command line; RTNORM, RTERROR when a
+// command fails or is refused, RTCAN when a pause is answered with ESC.
+// Besides "_LAYER", "_REDRAW", "_ZOOM" and "_STRETCH" (docs/platform.md):
+// "_BOUNDARY" "_A" "_B" "_N" "_P" "" "" point "" traces the closed outline
+// around the point (a point or its text "x,y") among the LINEs, ARCs,
+// CIRCLEs and LWPOLYLINEs of the previous selection set and draws it as a
+// closed LWPOLYLINE on the current layer, with one more per island inside
+// it (none when no closed area surrounds the point); "_ARC" "_CE" centre
+// start "_A" degrees draws an ARC on the current layer from start about
+// centre by the included angle (negative: clockwise).
 int host_command(const std::vector<CommandToken> &tokens);

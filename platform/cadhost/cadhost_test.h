@@ -6,7 +6,7 @@
 // breaks, tabs and backslashes of the text escaped (\n, \r, \t, \\).  Kinds:
 // message, returned, status, step, app, register, docmgr, result, fail,
 // print, alert, prompt, answer, command, variable, layer, entity, selection,
-// progress, note, error, exit (docs/platform.md).
+// progress, box, dialog, canvas, note, error, exit (docs/platform.md).
 #pragma once
 
 #include <map>
@@ -86,10 +86,17 @@ int cadhost_draw(const DataList &list);
 // Makes or changes a layer directly.
 void cadhost_draw_layer(const HostLayer &layer);
 
+// The next read of a polyline object fails at the step named: taking an
+// entity's object id, opening it, reading a vertex or segment (point, kind
+// or arc) of it, or its extents.  The fault is used up by the failing call.
+enum class ObjectReadFault { ObjectId, Open, Segment, Extents };
+void cadhost_fail_next_object_read(ObjectReadFault fault);
+
 // -- answers of the prompts of one invocation --
 struct ScriptAnswer {
     std::string kind;                  // "enter", "esc", "text", "point", "kw", "select", "unselect",
                                        // "dlg", "file", "files", "cancel", "boundary"
+                                       // ("boundary" gives "_BOUNDARY" its outline)
     std::vector<std::wstring> words;   // the answer's words after its kind
     std::wstring guard;                // text that must occur in the prompt ("" none)
     int line = 0;                      // script line

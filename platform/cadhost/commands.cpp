@@ -10,13 +10,30 @@
 //     names are one layer, an empty text naming the current one;
 //   "_REDRAW";
 //   "_ZOOM" "_WINDOW" p1 p2: VIEWCTR the window's centre, VIEWSIZE
-//     max(h, w·SCREENSIZE.y/SCREENSIZE.x).
+//     max(h, w·SCREENSIZE.y/SCREENSIZE.x);
+//   "_STRETCH" "_C" p1 p2 "" base second: second a point or a pause, which
+//     the script answers with a point (ESC cancels the command).  What
+//     crosses the window becomes the previous set; of it, every INSERT whose
+//     insertion point lies in the window moves with its ATTRIBs by second -
+//     base, and so does every LINE end in the window.
+//   "_BOUNDARY" "_A" "_B" "_N" "_P" "" "" point "": the outline around the
+//     point (a point, or its text "x,y") among the previous set, traced
+//     (boundary_tracer.h) or given by the invocation's next answer when
+//     that is a "boundary" item; drawn as closed LWPOLYLINEs on the current
+//     layer, the outline first, then its islands;
+//   "_ARC" "_CE" centre start "_A" degrees: an ARC on the current layer
+//     about centre from start by the included angle, clockwise when it is
+//     negative (0 < |degrees| < 360).
 // A command that cannot do what it is asked (a missing layer, a window
-// without area) fails with RTERROR.  Any other command or token sequence is
+// without area, an arc without radius) fails with RTERROR.  Any other command or token sequence is
 // refused: the run ends as a wrong item.
 #include <cmath>
+#include <cstdlib>
 
+#include "platform/cadhost/boundary_tracer.h"
+#include "platform/cadhost/geometry.h"
 #include "platform/cadhost/host_state.h"
+#include "platform/cadhost/runner.h"
 
 namespace {
 
@@ -235,6 +252,247 @@ void run_zoom(Reader &r, bool &failed)
     record("variable", "VIEWSIZE " + number_text(v[L"VIEWSIZE"].real));
 }
 
+// Moves a point group of the entity's data by delta when it is there.
+void shift_point(DataList &data, int code, const HostPoint &delta)
+{
+    if (DataItem *d = find_data(data, code)) {
+        d->point.x += delta.x;
+        d->point.y += delta.y;
+        d->point.z += delta.z;
+    }
+}
+
+void record_change(const HostEntity &e)
+{
+    DataList shown(e.data.begin() + 1, e.data.end());
+    record("entity", "stretch " + std::to_string(e.id) + " " + narrow(e.type) + " " + data_list_text(shown));
+}
+
+// Returns RTCAN when the pause is answered with ESC, else RTNORM (failed
+// set for a refusal).
+int run_stretch(Reader &r)
+{
+    std::wstring option, end;
+    if (!r.text(option, "_C"))
+        return RTNORM;
+    if (upper_name(option) != L"_C") {
+        r.refuse("_STRETCH takes a crossing window \"_C\", not \"" + narrow(option) + "\"");
+        return RTNORM;
+    }
+    HostPoint p, q, base, second;
+    if (!r.point(p) || !r.point(q) || !r.text(end, "an empty text ending the selection"))
+        return RTNORM;
+    if (!end.empty()) {
+        r.refuse("_STRETCH selects one crossing window only");
+        return RTNORM;
+    }
+    if (!r.point(base))
+        return RTNORM;
+    if (!r.at_end() && r.tokens[r.i].kind == CommandToken::Pause) {
+        ++r.i;
+        ScriptAnswer a;
+        if (!take_answer(L"Specify second point:", a))
+            return RTCAN;
+        if (a.kind == "esc")
+            return RTCAN;
+        bool has_z = false;
+        if (a.kind != "point" || !parse_script_point(narrow(a.words[0]), second, has_z)) {
+            wrong_answer(a, "the second point of _STRETCH");
+            return RTCAN;
+        }
+    } else if (!r.point(second)) {
+        return RTNORM;
+    }
+    // -- the crossing set, then the move --
+    const Box box = box_of(p, q);
+    const HostPoint delta{second.x - base.x, second.y - base.y, second.z - base.z};
+    HostState &s = host_state();
+    std::vector<EntityName> crossing;
+    for (const HostEntity &e : s.drawing.entities)
+        if (!e.deleted && e.owner == 0 && shape_touches_box(entity_shape(e), box))
+            crossing.push_back(e.id);
+    s.drawing.previous = crossing;
+    record("selection", "_STRETCH crossing: " + std::to_string(crossing.size()));
+    for (EntityName id : crossing) {
+        HostEntity &e = *live_entity(id);
+        if (e.type == L"INSERT") {
+            const DataItem *at = find_data(e.data, 10);
+            if (!at || !point_inside_box(at->point, box))
+                continue;
+            shift_point(e.data, 10, delta);
+            record_change(e);
+            for (HostEntity &part : s.drawing.entities)
+                if (part.owner == id && !part.deleted && part.type == L"ATTRIB") {
+                    shift_point(part.data, 10, delta);
+                    shift_point(part.data, 11, delta);
+                    record_change(part);
+                }
+        } else if (e.type == L"LINE") {
+            bool moved = false;
+            for (int code : {10, 11}) {
+                const DataItem *end_point = find_data(e.data, code);
+                if (end_point && point_inside_box(end_point->point, box)) {
+                    shift_point(e.data, code, delta);
+                    moved = true;
+                }
+            }
+            if (moved)
+                record_change(e);
+        }
+    }
+    return RTNORM;
+}
+
+// The point of a token: a point, or a text "x,y[,z]".
+bool token_point(const CommandToken &t, HostPoint &p)
+{
+    if (t.kind == CommandToken::Point2 || t.kind == CommandToken::Point3) {
+        p = t.point;
+        return true;
+    }
+    bool has_z = false;
+    return t.kind == CommandToken::Text && parse_script_point(narrow(t.text), p, has_z);
+}
+
+// The number of a token: a real, an integer or a text holding one.
+bool token_number(const CommandToken &t, double &v)
+{
+    if (t.kind == CommandToken::Real) {
+        v = t.real;
+        return std::isfinite(v);
+    }
+    if (t.kind == CommandToken::Integer) {
+        v = t.integer;
+        return true;
+    }
+    if (t.kind != CommandToken::Text || t.text.empty())
+        return false;
+    const std::string text = narrow(t.text);
+    char *end = nullptr;
+    v = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(v);
+}
+
+// A closed LWPOLYLINE of the outline on the current layer.
+void draw_outline(const TracedOutline &outline)
+{
+    DataList l = {data_text(0, L"LWPOLYLINE"), data_text(8, current_layer_name()),
+                  data_long(90, static_cast<std::int32_t>(outline.size())), data_short(70, 1)};
+    for (const TracedVertex &v : outline) {
+        l.push_back(data_point2(10, v.point.x, v.point.y));
+        if (v.bulge != 0.0)
+            l.push_back(data_real(42, v.bulge));
+    }
+    host_ent_make(l);
+}
+
+// The outline of a "boundary" answer: its vertices as given.
+bool answered_outline(const ScriptAnswer &a, std::vector<TracedOutline> &outlines)
+{
+    outlines.clear();
+    if (a.words.size() == 1 && a.words[0] == L"none")
+        return true;
+    TracedOutline outline;
+    for (const std::wstring &w : a.words) {
+        HostPoint p;
+        bool has_bulge = false;
+        if (!parse_script_point(narrow(w), p, has_bulge))
+            return false;
+        outline.push_back({{p.x, p.y, 0.0}, has_bulge ? p.z : 0.0});
+    }
+    outlines.push_back(outline);
+    return true;
+}
+
+void run_boundary(Reader &r)
+{
+    static const wchar_t *const options[] = {L"_A", L"_B", L"_N", L"_P", L"", L""};
+    for (const wchar_t *expected : options) {
+        std::wstring option;
+        if (!r.text(option, "a _BOUNDARY option"))
+            return;
+        if (upper_name(option) != expected) {
+            r.refuse("_BOUNDARY takes \"_A\" \"_B\" \"_N\" \"_P\" \"\" \"\" point \"\", not \"" + narrow(option) +
+                     "\"");
+            return;
+        }
+    }
+    HostPoint at;
+    std::wstring end;
+    if (r.at_end() || !token_point(r.tokens[r.i], at)) {
+        r.refuse("_BOUNDARY needs an internal point");
+        return;
+    }
+    ++r.i;
+    if (!r.text(end, "an empty text ending _BOUNDARY"))
+        return;
+    if (!end.empty()) {
+        r.refuse("_BOUNDARY ends after its internal point");
+        return;
+    }
+    std::vector<TracedOutline> outlines;
+    if (next_answer_kind() == "boundary") {
+        ScriptAnswer a;
+        if (!take_command_answer("_BOUNDARY " + point_text(at, false), a))
+            return;
+        if (!answered_outline(a, outlines)) {
+            wrong_answer(a, "_BOUNDARY");
+            return;
+        }
+    } else {
+        std::vector<const HostEntity *> set;
+        for (EntityName id : host_state().drawing.previous)
+            if (const HostEntity *e = live_entity(id))
+                set.push_back(e);
+        outlines = trace_boundary(set, at);
+    }
+    if (outlines.empty()) {
+        record("command", "boundary: no closed area around " + point_text(at, false));
+        return;
+    }
+    record("command", "boundary: outline of " + std::to_string(outlines[0].size()) + " vertices, " +
+                          std::to_string(outlines.size() - 1) + " islands");
+    for (const TracedOutline &o : outlines)
+        draw_outline(o);
+}
+
+void run_arc(Reader &r, bool &failed)
+{
+    std::wstring option;
+    HostPoint centre, start;
+    if (!r.text(option, "_CE"))
+        return;
+    if (upper_name(option) != L"_CE") {
+        r.refuse("_ARC takes \"_CE\" centre start \"_A\" angle, not \"" + narrow(option) + "\"");
+        return;
+    }
+    if (!r.point(centre) || !r.point(start) || !r.text(option, "_A"))
+        return;
+    double degrees = 0.0;
+    if (upper_name(option) != L"_A" || r.at_end() || !token_number(r.tokens[r.i], degrees)) {
+        r.refuse("_ARC takes \"_A\" and an included angle after its start point");
+        return;
+    }
+    ++r.i;
+    const double radius = std::hypot(start.x - centre.x, start.y - centre.y);
+    if (!(radius > 0.0) || degrees == 0.0 || std::fabs(degrees) >= 360.0) {
+        record("command", "failed: no arc of radius " + number_text(radius) + " and " + number_text(degrees) +
+                              " degrees");
+        failed = true;
+        return;
+    }
+    constexpr double kPi = 3.14159265358979323846;
+    const double from = std::atan2(start.y - centre.y, start.x - centre.x);
+    const double to = from + degrees * kPi / 180.0;
+    auto turn = [&](double a) {
+        a = std::fmod(a, 2.0 * kPi);
+        return a < 0.0 ? a + 2.0 * kPi : a;
+    };
+    host_ent_make({data_text(0, L"ARC"), data_text(8, current_layer_name()),
+                   data_point3(10, centre.x, centre.y, centre.z), data_real(40, radius),
+                   data_real(50, turn(degrees > 0.0 ? from : to)), data_real(51, turn(degrees > 0.0 ? to : from))});
+}
+
 } // namespace
 
 CommandToken cmd_text(const std::wstring &text)
@@ -303,6 +561,15 @@ int host_command(const std::vector<CommandToken> &tokens)
             record("command", "redraw");
         else if (n == L"_ZOOM")
             run_zoom(r, failed);
+        else if (n == L"_STRETCH") {
+            if (run_stretch(r) == RTCAN) {
+                record("command", "cancelled");
+                return RTCAN;
+            }
+        } else if (n == L"_BOUNDARY")
+            run_boundary(r);
+        else if (n == L"_ARC")
+            run_arc(r, failed);
         else
             r.refuse("unknown command \"" + narrow(name) + "\"");
     }

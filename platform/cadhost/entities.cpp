@@ -318,6 +318,9 @@ int host_ent_del(EntityName entity)
         return refuse(L"", "no live entity " + std::to_string(entity));
     if (e->owner != 0)
         return refuse(e->type, "a part of INSERT " + std::to_string(e->owner) + " is deleted with it");
+    for (const auto &open : host_state().open_objects)
+        if (open.second == entity)
+            return refuse(e->type, "the object is open for reading");
     e->deleted = true;
     record("entity", "delete " + std::to_string(e->id) + " " + narrow(e->type));
     for (HostEntity &p : host_state().drawing.entities)

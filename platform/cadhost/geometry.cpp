@@ -223,6 +223,11 @@ Box box_of(const HostPoint &p, const HostPoint &q)
     return {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
 }
 
+bool point_inside_box(const HostPoint &p, const Box &box)
+{
+    return point_in_box(p, box, tolerance_for(box.x1, box.y1, box.x2, box.y2));
+}
+
 bool shape_touches_box(const Shape &shape, const Box &box)
 {
     const double tol = tolerance_for(box.x1, box.y1, box.x2, box.y2);

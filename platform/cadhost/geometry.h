@@ -45,6 +45,8 @@ HostPoint arc_point(const ArcPiece &arc, double angle);
 
 // The box of two corners in any order.
 Box box_of(const HostPoint &p, const HostPoint &q);
+// True when the point lies in the closed box (its x and y).
+bool point_inside_box(const HostPoint &p, const Box &box);
 // True when some part of the shape lies in the closed box.
 bool shape_touches_box(const Shape &shape, const Box &box);
 // True when the shape has parts and all of them lie in the box.

@@ -199,6 +199,7 @@ void cadhost_new_drawing()
     s.pending_insert.reset();
     s.registrations.clear();
     s.selections.clear();
+    s.open_objects.clear();
 }
 
 void cadhost_reset()
@@ -266,6 +267,10 @@ void cadhost_end_invocation()
     if (!s.selections.empty()) {
         record("selection", "left open " + std::to_string(s.selections.size()));
         s.selections.clear();
+    }
+    if (!s.open_objects.empty()) {
+        record("note", "objects left open " + std::to_string(s.open_objects.size()));
+        s.open_objects.clear();
     }
     switch (s.result.kind) {
     case LispResult::Void: record("result", "void"); break;

@@ -46,9 +46,20 @@ struct HostState {
     WindowHandle next_window = 2;   // 1 is the main window
     std::map<SelectionName, OpenSelection> selections;
     SelectionName next_selection = 1;
+    // Objects open for reading (handle: entity) and the next object read
+    // that fails.
+    std::map<ObjectHandle, EntityName> open_objects;
+    ObjectHandle next_object = 1;
+    std::optional<ObjectReadFault> object_fault;
 
     std::map<std::wstring, DataItem> symbols;   // upper-case names
     int double_click_time = 500;
+
+    // The arming of the next point prompt, and the keyword of the last prompt.
+    int initget_flags = 0;
+    std::vector<std::wstring> keywords;
+    std::wstring last_keyword;
+    bool has_keyword = false;
 
     std::deque<ScriptAnswer> answers;
     int run_end = 0;
@@ -86,4 +97,13 @@ void reset_variables(Drawing &drawing);
 // Ends the run from inside an invocation (and calls the runner's hook).
 void end_run_in_invocation(int status, const std::string &reason);
 bool take_answer(const std::wstring &prompt, ScriptAnswer &answer);
+// The kind of the next answer of the invocation ("" when none is left).
+std::string next_answer_kind();
+// Ends the arming of the last point prompt and forgets its keyword (every
+// prompt does this first).
+void disarm_prompt();
 void wrong_answer(const ScriptAnswer &answer, const char *what);
+// Takes the next answer of the invocation for a host command that showed
+// `shown` (a guard must occur there) and records it; false when there is
+// none.
+bool take_command_answer(const std::string &shown, ScriptAnswer &answer);

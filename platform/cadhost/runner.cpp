@@ -454,7 +454,12 @@ int cadhost_run(const RunOptions &options, const PluginEntryPoints &plugin)
     cadhost_reset();
     if (!options.app_path.empty())
         cadhost_set_app_path(utf8_to_wide(options.app_path));
-    host_environment().documents_folder = options.documents;
+    HostEnvironment &environment = host_environment();
+    environment.documents_folder = options.documents;
+    environment.config_folder = options.config;
+    environment.user_name = options.user;
+    environment.computer_name = options.computer;
+    environment.canvas_svg_folder = options.canvas_svg;
     hook_options = options.exit_inside_calls ? &options : nullptr;
     cadhost_set_run_end_hook(options.exit_inside_calls ? exit_inside_call : nullptr);
 

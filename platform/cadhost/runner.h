@@ -27,6 +27,10 @@ struct RunOptions {
     std::string svg;
     std::string app_path;      // the application path the host reports ("" keep the host's)
     std::string documents;     // the documents folder ("" the user's own)
+    std::string config;        // the configuration folder of the registry file ("" the user's own)
+    std::string user;          // the login name ("" the process's own)
+    std::string computer;      // the computer name ("" the system's host name)
+    std::string canvas_svg;    // the folder of an SVG per painted dialog canvas ("" none)
     // End the process where a run ends inside a call (the program does, so
     // that a plug-in asking again after an ESC cannot loop).
     bool exit_inside_calls = false;

@@ -7,9 +7,14 @@
 // pairs, AND-ed: entity type (0), block name (2) and layer (8), compared
 // ignoring case, "*" matching any present value; (-4 "<NOT") ... (-4 "NOT>")
 // negates the AND of what it encloses, (-4 "<AND") ... (-4 "AND>") groups.
-// An empty selection is RTERROR; a set made becomes the previous set.
+// An empty selection is RTERROR; a set made becomes the previous set.  The
+// interactive selection takes the script's select and unselect answers
+// (all, window or crossing) until Enter.
+#include <algorithm>
+
 #include "platform/cadhost/geometry.h"
 #include "platform/cadhost/host_state.h"
+#include "platform/cadhost/runner.h"
 
 namespace {
 
@@ -97,27 +102,11 @@ std::string mode_text(const std::wstring &mode, const std::vector<HostPoint> &po
     return s;
 }
 
-} // namespace
-
-int host_ssget(const wchar_t *mode_in, const std::vector<HostPoint> &points, const DataList *filter,
-               SelectionName &set)
+// The entities that mode and points take through the filter, in creation
+// order (for "_P" in the previous set's order).
+std::vector<EntityName> taken_by(const std::wstring &mode, const std::vector<HostPoint> &points, const Filter &f)
 {
-    set = 0;
     HostState &s = host_state();
-    const std::wstring mode = upper_name(mode_in ? mode_in : L"");
-    const std::string shown = mode_text(mode, points, filter);
-    Filter f;
-    std::size_t i = 0;
-    if (filter && !parse_filter(*filter, i, L"", f)) {
-        record("selection", shown + ": refused, the filter is not understood");
-        return RTERROR;
-    }
-    bool known = (mode == L"_X" && points.empty()) || (mode == L"_P" && points.empty()) ||
-                 ((mode == L"_C" || mode == L"_W") && points.size() == 2) || (mode == L"_F" && points.size() >= 2);
-    if (!known) {
-        record("selection", shown + ": refused, unknown mode or wrong number of points");
-        return RTERROR;
-    }
     std::vector<EntityName> chosen;
     auto consider = [&](const HostEntity &e) {
         if (e.deleted || e.owner != 0 || !matches(f, e))
@@ -143,13 +132,105 @@ int host_ssget(const wchar_t *mode_in, const std::vector<HostPoint> &points, con
         for (const HostEntity &e : s.drawing.entities)
             consider(e);
     }
+    return chosen;
+}
+
+// A new set of the entities, which become the previous set.
+SelectionName new_set(const std::vector<EntityName> &chosen)
+{
+    HostState &s = host_state();
+    const SelectionName set = s.next_selection++;
+    s.selections[set].entities = chosen;
+    s.drawing.previous = chosen;
+    return set;
+}
+
+} // namespace
+
+int host_ssget(const wchar_t *mode_in, const std::vector<HostPoint> &points, const DataList *filter,
+               SelectionName &set)
+{
+    set = 0;
+    const std::wstring mode = upper_name(mode_in ? mode_in : L"");
+    const std::string shown = mode_text(mode, points, filter);
+    Filter f;
+    std::size_t i = 0;
+    if (filter && !parse_filter(*filter, i, L"", f)) {
+        record("selection", shown + ": refused, the filter is not understood");
+        return RTERROR;
+    }
+    bool known = (mode == L"_X" && points.empty()) || (mode == L"_P" && points.empty()) ||
+                 ((mode == L"_C" || mode == L"_W") && points.size() == 2) || (mode == L"_F" && points.size() >= 2);
+    if (!known) {
+        record("selection", shown + ": refused, unknown mode or wrong number of points");
+        return RTERROR;
+    }
+    const std::vector<EntityName> chosen = taken_by(mode, points, f);
     if (chosen.empty()) {
         record("selection", shown + ": nothing");
         return RTERROR;
     }
-    set = s.next_selection++;
-    s.selections[set].entities = chosen;
-    s.drawing.previous = chosen;
+    set = new_set(chosen);
+    record("selection", shown + ": " + std::to_string(chosen.size()));
+    return RTNORM;
+}
+
+int host_ssget_interactive(const wchar_t *add_prompt, const wchar_t *remove_prompt, const DataList *filter,
+                           SelectionName &set)
+{
+    set = 0;
+    const std::string shown = "interactive" + (filter && !filter->empty() ? " filter " + data_list_text(*filter) : "");
+    Filter f;
+    std::size_t i = 0;
+    if (filter && !parse_filter(*filter, i, L"", f)) {
+        record("selection", shown + ": refused, the filter is not understood");
+        return RTERROR;
+    }
+    const std::wstring adding = add_prompt ? add_prompt : L"", removing = remove_prompt ? remove_prompt : L"";
+    std::vector<EntityName> chosen;
+    bool removing_mode = false;
+    for (;;) {
+        // A pick that removes is made at the removing prompt; Enter and ESC
+        // answer the prompt of the last pick.
+        const std::string next = next_answer_kind();
+        if (next == "select" || next == "unselect")
+            removing_mode = next == "unselect";
+        ScriptAnswer a;
+        if (!take_answer(removing_mode ? removing : adding, a))
+            return RTCAN;
+        if (a.kind == "esc") {
+            record("selection", shown + ": cancelled");
+            return RTCAN;
+        }
+        if (a.kind == "enter")
+            break;
+        if (a.kind != "select" && a.kind != "unselect") {
+            wrong_answer(a, "a selection prompt");
+            return RTCAN;
+        }
+        std::vector<EntityName> picked;
+        if (a.words[0] == L"all") {
+            picked = taken_by(L"_X", {}, f);
+        } else {
+            HostPoint p, q;
+            bool has_z = false;
+            parse_script_point(narrow(a.words[1]), p, has_z);
+            parse_script_point(narrow(a.words[2]), q, has_z);
+            picked = taken_by(a.words[0] == L"window" ? L"_W" : L"_C", {p, q}, f);
+        }
+        for (EntityName id : picked) {
+            auto at = std::find(chosen.begin(), chosen.end(), id);
+            if (!removing_mode && at == chosen.end())
+                chosen.push_back(id);
+            else if (removing_mode && at != chosen.end())
+                chosen.erase(at);
+        }
+    }
+    if (chosen.empty()) {
+        record("selection", shown + ": nothing");
+        return RTERROR;
+    }
+    set = new_set(chosen);
     record("selection", shown + ": " + std::to_string(chosen.size()));
     return RTNORM;
 }

@@ -1,9 +1,12 @@
-// platform/desktop/profile_files.cpp — reading profile files of any size.
+// platform/desktop/profile_files.cpp — reading and writing profile files of
+// any size.
 #include "platform/desktop/profile_files.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/profile.h"
 #include "common/strings.h"
@@ -118,4 +121,55 @@ std::int32_t desktop_profile_string(const char *section, const char *key, const 
         }
     }
     return give(value.empty() ? fallback : value);
+}
+
+bool desktop_profile_keys(const char *section, const std::string &path, std::vector<std::string> &keys)
+{
+    keys.clear();
+    std::vector<std::string> lines;
+    if (!desktop_read_profile(path, lines))
+        return false;
+    std::size_t i = 0;
+    while (i < lines.size() && !is_section(lines[i].c_str(), section))
+        ++i;
+    for (++i; i < lines.size(); ++i) {
+        const char *l = lines[i].c_str();
+        if (is_section_line(l))
+            break;
+        std::string line = lines[i].substr(0, lines[i].find(';'));
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = trimmed(line.substr(0, eq));
+        if (key.empty())
+            continue;
+        bool seen = false;
+        for (const std::string &k : keys)
+            seen = seen || is_key((k + "=").c_str(), key.c_str());
+        if (!seen)
+            keys.push_back(key);
+    }
+    return true;
+}
+
+std::int32_t desktop_write_profile_string(const char *section, const char *key, const char *value,
+                                          const std::string &path)
+{
+    if (!section)
+        return !key && !value ? 1 : 0;
+    if (!key || path.empty())
+        return 0;
+    ProfileFileLock lock(path);
+    if (!lock.held())
+        return 0;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return 0;
+        return replace_profile_file(path, profile_text_with_value(nullptr, section, key, value, 0), false) ? 1 : 0;
+    }
+    std::vector<std::string> lines;
+    if (::access(path.c_str(), R_OK | W_OK) != 0 || !desktop_read_profile(path, lines))
+        return 0;
+    return replace_profile_file(path, profile_text_with_value(&lines, section, key, value, 0), true) ? 1 : 0;
 }

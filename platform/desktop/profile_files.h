@@ -1,6 +1,7 @@
-// platform/desktop/profile_files.h — the desktop's profile files (travo.ini
-// and the files it names), read by the line rules of common/profile.h but
-// without the job file's size limit.
+// platform/desktop/profile_files.h — the desktop's profile files (travo.ini,
+// the user files it names and the registry file), read and written by the
+// line rules of common/profile.h but without the job file's size limit and
+// without its line length limit.
 //
 // A file is read whole at every call: lines end with LF or CR LF, a CR
 // before another byte stays in the line, a CR as the last byte is dropped,
@@ -24,3 +25,18 @@ bool desktop_read_profile(const std::string &path, std::vector<std::string> &lin
 // size - 1 bytes at a character boundary.  Returns the length placed.
 std::int32_t desktop_profile_string(const char *section, const char *key, const char *def, std::string &out,
                                     std::int32_t size, const std::string &path);
+
+// The keys of the first section named section in file order (key lines
+// only: a line with "=" before any comment; each key trimmed, once, in the
+// case of its first line).  False, with no keys, when the file cannot be
+// read.
+bool desktop_profile_keys(const char *section, const std::string &path, std::vector<std::string> &keys);
+
+// Sets key=value in every section named section by the rules of
+// set_profile_string (replace the key's value, else insert the key before
+// the section's first empty line or at its end, else append the section),
+// creating a missing file; no size or line limit.  1 when written, 0 when
+// not (section or key null, the file unreadable or not writable); all
+// arguments null flushes nothing and gives 1.
+std::int32_t desktop_write_profile_string(const char *section, const char *key, const char *value,
+                                          const std::string &path);

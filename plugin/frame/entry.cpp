@@ -9,9 +9,11 @@
 #include "plugin/frame/command_table.h"
 #include "plugin/frame/host_utilities.h"
 #include "plugin/frame/plugin_state.h"
+#include "plugin/frame/settings.h"
 #include "platform/cadhost/cadhost.h"
 #include "platform/desktop/profile_files.h"
 #include "platform/desktop/user_folders.h"
+#include "platform/message_sink.h"
 
 PluginState plugin_state;
 
@@ -43,8 +45,10 @@ extern "C" __attribute__((visibility("default"))) int plugin_entry(int message, 
     case kMessageInitApp:
         host_unlock_application(application);
         host_register_mdi_aware(application);
-        // The shared routines report through the alert box and return.
+        // The shared routines report through the alert box and return; their
+        // message boxes are the desktop's.
         set_error_routine(alert_error);
+        set_message_box_routine(shared_message_box);
         init_plugin();
         break;
     case kMessageLoadDrawing:

@@ -20,43 +20,11 @@ int not_available_yet(const wchar_t *handler)
 
 } // namespace
 
-// Job selection, job information, About.
-int TRAVODLLset_fejob() { return not_available_yet(L"TRAVODLLset_fejob"); }
-int TRAVODLLfejobinfo() { return not_available_yet(L"TRAVODLLfejobinfo"); }
-int TRAVODLLabout() { return not_available_yet(L"TRAVODLLabout"); }
-
-// Node tools, view axes and model display.
-int TRAVODLLnodenumon() { return not_available_yet(L"TRAVODLLnodenumon"); }
-int TRAVODLLnodenumoff() { return not_available_yet(L"TRAVODLLnodenumoff"); }
-int TRAVODLLsetaxes() { return not_available_yet(L"TRAVODLLsetaxes"); }
-int TRAVODLLfecr2acr_nr() { return not_available_yet(L"TRAVODLLfecr2acr_nr"); }
-int TRAVODLLfecr2acr_plane() { return not_available_yet(L"TRAVODLLfecr2acr_plane"); }
-int TRAVODLLfecr2acr_group() { return not_available_yet(L"TRAVODLLfecr2acr_group"); }
-int TRAVODLLsetnodesize() { return not_available_yet(L"TRAVODLLsetnodesize"); }
-int TRAVODLLdiginodes() { return not_available_yet(L"TRAVODLLdiginodes"); }
-int TRAVODLLsetelboundflag() { return not_available_yet(L"TRAVODLLsetelboundflag"); }
-int TRAVODLLsetelaxesflag() { return not_available_yet(L"TRAVODLLsetelaxesflag"); }
-int TRAVODLLmovenodes() { return not_available_yet(L"TRAVODLLmovenodes"); }
-int TRAVODLLremovemultnodes() { return not_available_yet(L"TRAVODLLremovemultnodes"); }
-int TRAVODLLsetthirdvalueflag() { return not_available_yet(L"TRAVODLLsetthirdvalueflag"); }
-int TRAVODLLremoveAcadNodes() { return not_available_yet(L"TRAVODLLremoveAcadNodes"); }
-int TRAVODLLremoveAcadElems() { return not_available_yet(L"TRAVODLLremoveAcadElems"); }
-int TRAVODLLwriteNodesToAscii() { return not_available_yet(L"TRAVODLLwriteNodesToAscii"); }
-int TRAVODLLnodeSelectionToFE() { return not_available_yet(L"TRAVODLLnodeSelectionToFE"); }
-int TRAVODLLfeelem2aelem_plane() { return not_available_yet(L"TRAVODLLfeelem2aelem_plane"); }
-int TRAVODLLfeelem2aelem_group() { return not_available_yet(L"TRAVODLLfeelem2aelem_group"); }
-
-// Element input by nodes and patterns.
-int TRAVODLLdigi_elem_new() { return not_available_yet(L"TRAVODLLdigi_elem_new"); }
-int TRAVODLLdigi_elem_cont() { return not_available_yet(L"TRAVODLLdigi_elem_cont"); }
-
 // Elements inside areas and four-sided meshes.
-int TRAVODLLelemgen() { return not_available_yet(L"TRAVODLLelemgen"); }
 int TRAVODLLdigi_elem_quick_new() { return not_available_yet(L"TRAVODLLdigi_elem_quick_new"); }
 int TRAVODLLdigi_elem_quick_cont() { return not_available_yet(L"TRAVODLLdigi_elem_quick_cont"); }
 int TRAVODLLgen4_new() { return not_available_yet(L"TRAVODLLgen4_new"); }
 int TRAVODLLgen4_cont() { return not_available_yet(L"TRAVODLLgen4_cont"); }
 
-// Mesh smoothing and the cross-section tool.
+// Mesh smoothing.
 int TRAVODLLelemopt() { return not_available_yet(L"TRAVODLLelemopt"); }
-int TRAVODLLsecto() { return not_available_yet(L"TRAVODLLsecto"); }

@@ -14,6 +14,7 @@
 #include "solver/elements/beams.h"
 #include "solver/elements/second_order_common.h"
 #include "solver/frame/messages.h"
+#include "solver/results/beam_loads.h"
 
 namespace {
 
@@ -298,11 +299,14 @@ void form_2nd_stresses_3DBEAM(double *out, const double *disp, const double *x, 
     double ex[4], ey[4], ez[4], L;
     beam_local_axes(group, element, x, y, z, ex, ez, ey, &L, routine);
 
-    // -- element loads: their fixed-end forces are not available here yet --
+    // -- fixed-end forces of the element loads, in local axes, unreleased --
     const bool force_pair = force_start != nullptr && force_end != nullptr;
     const bool moment_pair = moment_start != nullptr && moment_end != nullptr;
-    if (force_pair || moment_pair)
-        stop_with_error_named("second-order beam element loads not available yet,", routine);
+    const bool loaded = force_pair || moment_pair;
+    double F[kN + 1] = {};
+    if (loaded)
+        forces_3DBEAM(F, x, y, z, E, nu, A, Iz, Iy, It, ky, kz, 0, 0, force_start, force_end, moment_start,
+                      moment_end, group, element, table);
 
     // -- local displacements, local stiffness K_E + N G --
     double u[kN];
@@ -313,7 +317,7 @@ void form_2nd_stresses_3DBEAM(double *out, const double *disp, const double *x, 
 
     // -- released end rotations --
     if (release1 != 0 || release2 != 0)
-        release_condense_3DBEAM(K.values() + 1, nullptr, u, release1, release2);
+        release_condense_3DBEAM(K.values() + 1, loaded ? F + 1 : nullptr, u, release1, release2);
 
     // -- end forces S = K u --
     double S[kN];
@@ -342,8 +346,34 @@ void form_2nd_stresses_3DBEAM(double *out, const double *disp, const double *x, 
     out[6] = S[6];
     for (int i = 7; i <= 11; ++i)
         out[i] = -S[i];
+    if (loaded) {
+        // the axial force of node 1 and the shears and moments of node 2 with
+        // the sign of the record, then the end values less the loads'
+        F[1] = -F[1];
+        for (int i = 8; i <= 12; ++i)
+            F[i] = -F[i];
+        for (int i = 0; i < 12; ++i)
+            out[i] -= F[i + 1];
+    }
     for (int i = 0; i < 6; ++i)
         out[12 + i] = (out[i] + out[6 + i]) * 0.5;
+    if (force_pair) {
+        // mid-span: the part of linearly varying loads that the mean misses
+        const double *qs = force_start, *qe = force_end;
+        out[12] += (qe[0] - qs[0]) / L * L * L * 0.125;
+        const double d1 = (qe[1] - qs[1]) / L * L;
+        out[17] += (2.0 * qs[1] + d1) * L * L * 0.0625;
+        out[13] += d1 * L * -0.125;
+        const double d2 = (qe[2] - qs[2]) / L * L;
+        out[16] -= (2.0 * qs[2] + d2) * L * L * 0.0625;
+        out[14] += d2 * L * -0.125;
+    }
+    if (moment_pair) {
+        const double *ms = moment_start, *me = moment_end;
+        out[15] += (me[0] - ms[0]) / L * L * L * -0.125;
+        out[17] += (me[2] - ms[2]) / L * L * L * -0.125;
+        out[16] += (me[1] - ms[1]) / L * L * L * -0.125;
+    }
     for (int i : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17})
         out[i] = -out[i];
 

@@ -50,8 +50,11 @@ void form_geo_stiffness_3DBEAM(double *result, const double *x, const double *y,
 // rotations are recovered by release_condense_3DBEAM, so that their end
 // forces are 0.  The element-load records (force start/end, moment
 // start/end: three local components each, null when absent) are used in
-// pairs; a pair in use stops the run with "second-order beam element loads
-// not available yet, 'form_2nd_stresses_3DBEAM'".  temps: the temperatures
+// pairs: a pair in use gives the fixed-end forces F of forces_3DBEAM
+// (unreleased; with the base stresses), which the released end rotations
+// take into account, the end values become F - K u at node 1 and K u - F
+// at node 2, and the mid-span values the means corrected for the linearly
+// varying part of the loads.  temps: the temperatures
 // of node 1 and node 2 [1..2] or null; alpha the thermal expansion.  Stops:
 // missing base stresses "unexpected error Gr %d, Element %d in
 // 'form_2nd_stresses_3DBEAM'", an exception group the same with ", wrong

@@ -73,24 +73,29 @@ struct PortableV {
     }
 };
 
-enum class Kernel { unknown, portable, avx2, avx512 };
-Kernel chosen = Kernel::unknown;
-bool portable_forced = false;
+XdotPath detected = XdotPath::automatic;   // set at the first call
+bool has_avx2 = false;
+XdotPath forced_path = XdotPath::automatic;
+int forced_width = 0;
 
-Kernel kernel()
+XdotPath best_path()
 {
-    if (portable_forced)
-        return Kernel::portable;
-    if (chosen == Kernel::unknown) {
+    if (detected == XdotPath::automatic) {
         __builtin_cpu_init();
+        has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
         if (__builtin_cpu_supports("avx512f"))
-            chosen = Kernel::avx512;
-        else if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            chosen = Kernel::avx2;
+            detected = XdotPath::avx512;
+        else if (has_avx2)
+            detected = XdotPath::avx2;
         else
-            chosen = Kernel::portable;
+            detected = XdotPath::portable;
     }
-    return chosen;
+    return detected;
+}
+
+XdotPath kernel()
+{
+    return forced_path != XdotPath::automatic ? forced_path : best_path();
 }
 
 } // namespace
@@ -98,6 +103,8 @@ Kernel kernel()
 // The vector paths (extended_sums_avx2.cpp, extended_sums_avx512.cpp).
 double xdot_sub_avx2(double a, const double *x, const double *y, std::int64_t len);
 double xdot_sub_reversed_avx2(double a, const double *x, const double *y, std::int64_t len);
+void xdot_sub2_avx2(const double a[2], const double *x, const double *const y[2], const std::int64_t len[2],
+                    double out[2]);
 void xdot_sub4_avx2(const double a[4], const double *x, const double *const y[4], const std::int64_t len[4],
                     double out[4]);
 void xdot_sub8_avx2(const double a[8], const double *x, const double *const y[8], const std::int64_t len[8],
@@ -106,14 +113,16 @@ void xdot_sub8_avx512(const double a[8], const double *x, const double *const y[
                       double out[8]);
 double xdot_sub_avx512(double a, const double *x, const double *y, std::int64_t len);
 double xdot_sub_reversed_avx512(double a, const double *x, const double *y, std::int64_t len);
+void xdot_sub2_avx512(const double a[2], const double *x, const double *const y[2], const std::int64_t len[2],
+                      double out[2]);
 void xdot_sub4_avx512(const double a[4], const double *x, const double *const y[4], const std::int64_t len[4],
                       double out[4]);
 
 double xdot_sub(double a, const double *x, const double *y, std::int64_t len)
 {
     switch (kernel()) {
-    case Kernel::avx512: return xdot_sub_avx512(a, x, y, len);
-    case Kernel::avx2: return xdot_sub_avx2(a, x, y, len);
+    case XdotPath::avx512: return xdot_sub_avx512(a, x, y, len);
+    case XdotPath::avx2: return xdot_sub_avx2(a, x, y, len);
     default: return t_xdot_sub<PortableV>(a, x, y, len);
     }
 }
@@ -121,9 +130,19 @@ double xdot_sub(double a, const double *x, const double *y, std::int64_t len)
 double xdot_sub_reversed(double a, const double *x, const double *y, std::int64_t len)
 {
     switch (kernel()) {
-    case Kernel::avx512: return xdot_sub_reversed_avx512(a, x, y, len);
-    case Kernel::avx2: return xdot_sub_reversed_avx2(a, x, y, len);
+    case XdotPath::avx512: return xdot_sub_reversed_avx512(a, x, y, len);
+    case XdotPath::avx2: return xdot_sub_reversed_avx2(a, x, y, len);
     default: return t_xdot_sub_reversed<PortableV>(a, x, y, len);
+    }
+}
+
+void xdot_sub2(const double a[2], const double *x, const double *const y[2], const std::int64_t len[2],
+               double out[2])
+{
+    switch (kernel()) {
+    case XdotPath::avx512: xdot_sub2_avx512(a, x, y, len, out); return;
+    case XdotPath::avx2: xdot_sub2_avx2(a, x, y, len, out); return;
+    default: t_xdot_sub2<PortableV>(a, x, y, len, out); return;
     }
 }
 
@@ -131,8 +150,8 @@ void xdot_sub4(const double a[4], const double *x, const double *const y[4], con
                double out[4])
 {
     switch (kernel()) {
-    case Kernel::avx512: xdot_sub4_avx512(a, x, y, len, out); return;
-    case Kernel::avx2: xdot_sub4_avx2(a, x, y, len, out); return;
+    case XdotPath::avx512: xdot_sub4_avx512(a, x, y, len, out); return;
+    case XdotPath::avx2: xdot_sub4_avx2(a, x, y, len, out); return;
     default: t_xdot_sub4<PortableV>(a, x, y, len, out); return;
     }
 }
@@ -141,8 +160,8 @@ void xdot_sub8(const double a[8], const double *x, const double *const y[8], con
                double out[8])
 {
     switch (kernel()) {
-    case Kernel::avx512: xdot_sub8_avx512(a, x, y, len, out); return;
-    case Kernel::avx2: xdot_sub8_avx2(a, x, y, len, out); return;
+    case XdotPath::avx512: xdot_sub8_avx512(a, x, y, len, out); return;
+    case XdotPath::avx2: xdot_sub8_avx2(a, x, y, len, out); return;
     default: t_xdot_sub8<PortableV>(a, x, y, len, out); return;
     }
 }
@@ -155,18 +174,58 @@ double ldot_sub(double a, const double *x, const double *y, std::int64_t len)
     return static_cast<double>(static_cast<long double>(a) - s);
 }
 
+XdotPath xdot_path()
+{
+    return kernel();
+}
+
 const char *xdot_kernel_name()
 {
     switch (kernel()) {
-    case Kernel::avx512: return "avx512";
-    case Kernel::avx2: return "avx2";
+    case XdotPath::avx512: return "avx512";
+    case XdotPath::avx2: return "avx2";
     default: return "portable";
     }
 }
 
-bool xdot_force_portable(bool on)
+bool xdot_path_available(XdotPath path)
 {
-    const bool before = portable_forced;
-    portable_forced = on;
-    return before;
+    switch (path) {
+    case XdotPath::avx512: return best_path() == XdotPath::avx512;
+    case XdotPath::avx2:
+        best_path();   // detects the features once
+        return has_avx2;
+    default: return true;
+    }
+}
+
+bool xdot_force_path(XdotPath path)
+{
+    if (!xdot_path_available(path))
+        return false;
+    forced_path = path;
+    return true;
+}
+
+int xdot_tile_width()
+{
+    if (forced_width != 0)
+        return forced_width;
+    // measured (docs/performance.md): on AVX-512 the sixteen lane states of
+    // eight columns stay in registers; on AVX2 eight lanes take two ymm
+    // registers, and four columns beat eight, which spill; the portable
+    // path is bound by its multiply-adds and gains nothing from a tile
+    switch (kernel()) {
+    case XdotPath::avx512: return 8;
+    case XdotPath::avx2: return 4;
+    default: return 1;
+    }
+}
+
+bool xdot_force_tile_width(int width)
+{
+    if (width != 0 && width != 1 && width != 2 && width != 4 && width != 8)
+        return false;
+    forced_width = width;
+    return true;
 }

@@ -7,8 +7,10 @@
 // rounding error (TwoSum), in eight lanes (lane = term index mod 8), and the
 // lanes are combined in a fixed order at the end.  The result of a sum thus
 // depends only on its terms and their order, never on block sizes, the
-// memory budget, partitioning, tiling or the instruction set used: the
-// AVX-512, AVX2 and portable paths perform the same operations per lane.
+// memory budget, partitioning, the tile width or the instruction set used:
+// the AVX-512, AVX2 and portable paths perform the same operations per lane,
+// and a tile of several sums runs each sum over the same chunks of eight
+// terms as the sum alone.
 // The benchmark in bench/ compares this kernel with a long double sum (see
 // docs/performance.md for the figures behind the choice).
 #pragma once
@@ -27,7 +29,10 @@ double xdot_sub_reversed(double a, const double *x, const double *y, std::int64_
 void xdot_sub4(const double a[4], const double *x, const double *const y[4], const std::int64_t len[4],
                double out[4]);
 
-// Eight sums sharing their first factor, each bitwise equal to xdot_sub.
+// Two and eight sums sharing their first factor, each bitwise equal to
+// xdot_sub.
+void xdot_sub2(const double a[2], const double *x, const double *const y[2], const std::int64_t len[2],
+               double out[2]);
 void xdot_sub8(const double a[8], const double *x, const double *const y[8], const std::int64_t len[8],
                double out[8]);
 
@@ -35,9 +40,32 @@ void xdot_sub8(const double a[8], const double *x, const double *const y[8], con
 // and the accuracy tests: a - sum x[t] * y[t].
 double ldot_sub(double a, const double *x, const double *y, std::int64_t len);
 
-// The instruction set the kernels run with: "avx512", "avx2" or "portable".
+// The instruction-set paths of the kernels.  `automatic` is the best path
+// the processor has, chosen once at the first call.
+enum class XdotPath { automatic, portable, avx2, avx512 };
+
+// The path in use (never `automatic`) and its name: "avx512", "avx2" or
+// "portable".
+XdotPath xdot_path();
 const char *xdot_kernel_name();
 
-// Forces the portable path (tests compare the paths bit by bit); returns the
-// previous setting.
-bool xdot_force_portable(bool on);
+// Whether the processor can run a path (`automatic` and `portable` always).
+bool xdot_path_available(XdotPath path);
+
+// Forces a path (tests and benchmarks compare the paths bit by bit);
+// `automatic` restores the processor's choice.  A path the processor lacks
+// is refused: the setting stays and false is returned.
+bool xdot_force_path(XdotPath path);
+
+// Columns the skyline factorisation reduces together on the path in use
+// (1, 2, 4 or 8 sums sharing their multipliers).  Each path has its own
+// width, measured on it: the lane states of a wide tile must stay in the
+// vector registers of the path (sixteen ymm registers on AVX2, thirty-two
+// zmm registers on AVX-512), or the tile spills and runs slower than a
+// narrow one.  The width never changes a bit of the results.
+int xdot_tile_width();
+
+// Forces a tile width of 1, 2, 4 or 8 for every path (tests and benchmarks);
+// 0 restores the widths of the paths.  Any other value is refused: the
+// setting stays and false is returned.
+bool xdot_force_tile_width(int width);

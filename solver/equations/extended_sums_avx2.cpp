@@ -70,6 +70,12 @@ double xdot_sub_reversed_avx2(double a, const double *x, const double *y, std::i
     return t_xdot_sub_reversed<Avx2V>(a, x, y, len);
 }
 
+void xdot_sub2_avx2(const double a[2], const double *x, const double *const y[2], const std::int64_t len[2],
+                    double out[2])
+{
+    t_xdot_sub2<Avx2V>(a, x, y, len, out);
+}
+
 void xdot_sub4_avx2(const double a[4], const double *x, const double *const y[4], const std::int64_t len[4],
                     double out[4])
 {

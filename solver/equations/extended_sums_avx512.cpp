@@ -54,6 +54,12 @@ double xdot_sub_reversed_avx512(double a, const double *x, const double *y, std:
     return t_xdot_sub_reversed<Avx512V>(a, x, y, len);
 }
 
+void xdot_sub2_avx512(const double a[2], const double *x, const double *const y[2], const std::int64_t len[2],
+                    double out[2])
+{
+    t_xdot_sub2<Avx512V>(a, x, y, len, out);
+}
+
 void xdot_sub4_avx512(const double a[4], const double *x, const double *const y[4], const std::int64_t len[4],
                       double out[4])
 {

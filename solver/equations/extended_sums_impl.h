@@ -87,6 +87,36 @@ inline double t_xdot_sub_reversed(double a, const double *x, const double *y, st
     return lane_finish(a, s, c);
 }
 
+// The length of the full chunks of eight terms that all `count` sums have.
+inline std::int64_t common_chunks(const std::int64_t *len, int count)
+{
+    std::int64_t common = len[0];
+    for (int q = 1; q < count; ++q)
+        common = len[q] < common ? len[q] : common;
+    return common > 0 ? (common / 8) * 8 : 0;
+}
+
+// Two sums sharing x: the tile whose four lane states fit the sixteen
+// registers of a path that holds eight lanes in two halves.
+template <class V>
+inline void t_xdot_sub2(const double a[2], const double *x, const double *const y[2], const std::int64_t len[2],
+                        double out[2])
+{
+    const std::int64_t common = common_chunks(len, 2);
+    V s0 = V::zero(), c0 = V::zero(), s1 = V::zero(), c1 = V::zero();
+    const double *y0 = y[0], *y1 = y[1];
+    for (std::int64_t t = 0; t < common; t += 8) {
+        __builtin_prefetch(x + t + 128);   // as in t_xdot_sub8
+        const V xv = V::load(x + t);
+        lane_step(s0, c0, xv, V::load(y0 + t));
+        lane_step(s1, c1, xv, V::load(y1 + t));
+    }
+    lane_run(s0, c0, x, y0, common, len[0]);
+    lane_run(s1, c1, x, y1, common, len[1]);
+    out[0] = lane_finish(a[0], s0, c0);
+    out[1] = lane_finish(a[1], s1, c1);
+}
+
 // Four sums at once over their common full chunks (x loaded once per chunk),
 // then each sum alone to its own length: per lane the same steps as four
 // single sums.
@@ -94,14 +124,12 @@ template <class V>
 inline void t_xdot_sub4(const double a[4], const double *x, const double *const y[4], const std::int64_t len[4],
                         double out[4])
 {
-    std::int64_t common = len[0];
-    for (int q = 1; q < 4; ++q)
-        common = len[q] < common ? len[q] : common;
-    common = common > 0 ? (common / 8) * 8 : 0;
+    const std::int64_t common = common_chunks(len, 4);
     V s0 = V::zero(), c0 = V::zero(), s1 = V::zero(), c1 = V::zero();
     V s2 = V::zero(), c2 = V::zero(), s3 = V::zero(), c3 = V::zero();
     const double *y0 = y[0], *y1 = y[1], *y2 = y[2], *y3 = y[3];
     for (std::int64_t t = 0; t < common; t += 8) {
+        __builtin_prefetch(x + t + 128);   // as in t_xdot_sub8
         const V xv = V::load(x + t);
         lane_step(s0, c0, xv, V::load(y0 + t));
         lane_step(s1, c1, xv, V::load(y1 + t));
@@ -125,10 +153,7 @@ template <class V>
 inline void t_xdot_sub8(const double a[8], const double *x, const double *const y[8], const std::int64_t len[8],
                         double out[8])
 {
-    std::int64_t common = len[0];
-    for (int q = 1; q < 8; ++q)
-        common = len[q] < common ? len[q] : common;
-    common = common > 0 ? (common / 8) * 8 : 0;
+    const std::int64_t common = common_chunks(len, 8);
     V s0 = V::zero(), c0 = V::zero(), s1 = V::zero(), c1 = V::zero();
     V s2 = V::zero(), c2 = V::zero(), s3 = V::zero(), c3 = V::zero();
     V s4 = V::zero(), c4 = V::zero(), s5 = V::zero(), c5 = V::zero();

@@ -2,13 +2,16 @@
 //
 // Cost is the sum over columns of the squared heights, almost all of it in
 // the dot products g(r, j) = a(r, j) - sum_k u(k, r) g(k, j).  For a fixed
-// row r the columns j of a block are independent, so eight neighbouring
-// columns are reduced together (xdot_sub8: each multiplier of column r is
-// loaded once for eight sums, which halves the memory traffic of the large
-// blocks against four columns at the same arithmetic rate).  Each g(r, j) is still one sum over the same
-// terms in the same order wherever it is computed — by an earlier block or
-// inside its own block, tiled or alone — so the factors are bitwise the
-// same for every block budget and partitioning.
+// row r the columns j of a block are independent, so neighbouring columns
+// are reduced together in tiles (xdot_sub2/4/8: each multiplier of column r
+// is loaded once for all sums of the tile, which divides the memory traffic
+// of the large blocks by the tile width).  The width is the one measured
+// best on the instruction set in use (xdot_tile_width: eight columns where
+// the lane states fit thirty-two vector registers, fewer where there are
+// sixteen).  Each g(r, j) is still one sum over the same terms in the same
+// order wherever it is computed — by an earlier block or inside its own
+// block, in a tile of any width or alone — so the factors are bitwise the
+// same for every block budget, partitioning, tile width and path.
 #include "solver/equations/skyline_factor.h"
 
 #include <sys/mman.h>
@@ -37,25 +40,40 @@ void MemorySkylineStore::write(std::int64_t flat, std::int64_t count, const doub
 
 namespace {
 
-constexpr int kTile = 8;   // columns reduced together
 
 inline std::int32_t column_top(const std::int32_t *kcols, std::int32_t j)
 {
     return kcols[j] - kcols[j + 1] + j + 1;   // no int32 overflow near the profile limit
 }
 
+// The sums of one tile of W columns, each bitwise equal to xdot_sub.
+template <int W>
+inline void tile_sums(const double *a, const double *x, const double *const *y, const std::int64_t *len, double *out)
+{
+    if constexpr (W == 2)
+        xdot_sub2(a, x, y, len, out);
+    else if constexpr (W == 4)
+        xdot_sub4(a, x, y, len, out);
+    else if constexpr (W == 8)
+        xdot_sub8(a, x, y, len, out);
+    else
+        for (int q = 0; q < W; ++q)
+            out[q] = xdot_sub(a[q], x, y[q], len[q]);
+}
+
 // Reduces rows r_from .. r_to of the columns j of [j_first, j_last] by the
 // factored columns r held in `source` (flat base source_offset); column j of
 // the block starts its rows at max(top(j), r_from) and is skipped above
-// r_to.  Neighbouring columns go eight at a time.
-void reduce_rows(const double *source, std::int64_t source_offset, double *block, std::int64_t block_offset,
-                 const std::int32_t *kcols, std::int32_t r_from, std::int32_t r_to, std::int32_t j_first,
-                 std::int32_t j_last)
+// r_to.  Neighbouring columns go W at a time.
+template <int W>
+void reduce_rows_tiled(const double *source, std::int64_t source_offset, double *block, std::int64_t block_offset,
+                       const std::int32_t *kcols, std::int32_t r_from, std::int32_t r_to, std::int32_t j_first,
+                       std::int32_t j_last)
 {
-    for (std::int32_t j0 = j_first; j0 <= j_last; j0 += kTile) {
-        const std::int32_t width = std::min<std::int32_t>(kTile, j_last - j0 + 1);
-        std::int32_t start[kTile], topj[kTile];
-        std::int64_t diag[kTile];
+    for (std::int32_t j0 = j_first; j0 <= j_last; j0 += W) {
+        const std::int32_t width = std::min<std::int32_t>(W, j_last - j0 + 1);
+        std::int32_t start[W], topj[W];
+        std::int64_t diag[W];
         std::int32_t r_min = r_to + 1;
         for (int q = 0; q < width; ++q) {
             const std::int32_t j = j0 + q;
@@ -70,19 +88,19 @@ void reduce_rows(const double *source, std::int64_t source_offset, double *block
             int active = 0;
             for (int q = 0; q < width; ++q)
                 active += start[q] <= r ? 1 : 0;
-            if (active == kTile) {
-                double a[kTile], out[kTile];
-                const double *y[kTile];
-                std::int64_t len[kTile];
-                for (int q = 0; q < kTile; ++q) {
+            if (active == W) {
+                double a[W], out[W];
+                const double *y[W];
+                std::int64_t len[W];
+                for (int q = 0; q < W; ++q) {
                     const std::int32_t j = j0 + q;
                     double *g = block + diag[q] + (j - r);
                     a[q] = *g;
                     y[q] = g + 1;
                     len[q] = r - std::max(topr, topj[q]);
                 }
-                xdot_sub8(a, u, y, len, out);
-                for (int q = 0; q < kTile; ++q)
+                tile_sums<W>(a, u, y, len, out);
+                for (int q = 0; q < W; ++q)
                     block[diag[q] + (j0 + q - r)] = out[q];
             } else {
                 for (int q = 0; q < width; ++q) {
@@ -94,6 +112,26 @@ void reduce_rows(const double *source, std::int64_t source_offset, double *block
                 }
             }
         }
+    }
+}
+
+void reduce_rows(int tile, const double *source, std::int64_t source_offset, double *block,
+                 std::int64_t block_offset, const std::int32_t *kcols, std::int32_t r_from, std::int32_t r_to,
+                 std::int32_t j_first, std::int32_t j_last)
+{
+    switch (tile) {
+    case 8:
+        reduce_rows_tiled<8>(source, source_offset, block, block_offset, kcols, r_from, r_to, j_first, j_last);
+        return;
+    case 4:
+        reduce_rows_tiled<4>(source, source_offset, block, block_offset, kcols, r_from, r_to, j_first, j_last);
+        return;
+    case 2:
+        reduce_rows_tiled<2>(source, source_offset, block, block_offset, kcols, r_from, r_to, j_first, j_last);
+        return;
+    default:
+        reduce_rows_tiled<1>(source, source_offset, block, block_offset, kcols, r_from, r_to, j_first, j_last);
+        return;
     }
 }
 
@@ -165,24 +203,26 @@ void reduce_skyline_block(const double *coupled, double *block, const std::int32
                           std::int64_t coupled_offset, std::int64_t block_offset, std::int32_t first_coupled,
                           std::int32_t last_coupled, std::int32_t first, std::int32_t last)
 {
-    reduce_rows(coupled, coupled_offset, block, block_offset, kcols, first_coupled, last_coupled, first, last);
+    reduce_rows(xdot_tile_width(), coupled, coupled_offset, block, block_offset, kcols, first_coupled, last_coupled,
+                first, last);
 }
 
 int factor_skyline_block(double *pivots, double *block, const std::int32_t *kcols, std::int64_t block_offset,
                          std::int32_t first, std::int32_t last, bool sturm, PivotFailure *failure)
 {
     std::vector<double> g_saved;
-    for (std::int32_t j0 = first; j0 <= last; j0 += kTile) {
-        const std::int32_t j_last = std::min(last, j0 + kTile - 1);
-        // rows of earlier columns of this block, for the four columns at once
+    const int tile = xdot_tile_width();
+    for (std::int32_t j0 = first; j0 <= last; j0 += tile) {
+        const std::int32_t j_last = std::min(last, j0 + tile - 1);
+        // rows of earlier columns of this block, for the tile's columns at once
         if (j0 > first)
-            reduce_rows(block, block_offset, block, block_offset, kcols, first, j0 - 1, j0, j_last);
+            reduce_rows(tile, block, block_offset, block, block_offset, kcols, first, j0 - 1, j0, j_last);
         for (std::int32_t j = j0; j <= j_last; ++j) {
             const std::int32_t top = column_top(kcols, j);
             const std::int64_t dj = kcols[j] - 1 - block_offset;
             // rows among the tile's own earlier columns
             if (j > j0)
-                reduce_rows(block, block_offset, block, block_offset, kcols, j0, j - 1, j, j);
+                reduce_rows(tile, block, block_offset, block, block_offset, kcols, j0, j - 1, j, j);
             // multipliers and pivot
             const std::int32_t h = j - top;
             g_saved.resize(static_cast<std::size_t>(h) + 1);

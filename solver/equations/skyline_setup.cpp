@@ -372,8 +372,14 @@ int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, i
         write_kcols(job, n, kcols);
         if (solver_options.diag_report)
             report_diag_extremes(diagonal, n);
-        if (glv[9] == 4)
+        if (glv[9] == 4) {
             write_kdiag(diagonal, n, job);
+        } else if (!run_context.inline_job) {
+            // a diagonal of an earlier set-up must not pass for this one's
+            std::string path;
+            make_stiff_filename(path, job, "KDIAG", run_context.data_version);
+            std::remove(path.c_str());
+        }
         if (shift) {
             std::vector<std::int32_t> kcols32(static_cast<std::size_t>(n) + 2, 0);
             for (std::int32_t j = 1; j <= n + 1; ++j)

@@ -23,8 +23,9 @@
 #include "solver/equations/penalties.h"
 
 // The set-up of the skyline solvers: numbering, KCOLS, assembly into
-// GLOBAL_K (GLOBAL_KNL for setup_part 2), FREELIST, KCOLS, KDIAG, SUPST,
-// PRDST and GLV[2] = n.  memory_mb is the budget in MB (callers pass twice
+// GLOBAL_K (GLOBAL_KNL for setup_part 2), FREELIST, KCOLS, KDIAG (when
+// GLV[9] is 4; otherwise a KDIAG left by an earlier set-up is removed),
+// SUPST, PRDST and GLV[2] = n.  memory_mb is the budget in MB (callers pass twice
 // "-m"); kind 1 linear element matrices, kind 3 large-deformation matrices
 // of load case lc.  shift nonzero puts the spectral shift K - sigma M on the
 // stored diagonal (after KDIAG and the report); "-cdm" makes the display

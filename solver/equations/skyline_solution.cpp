@@ -146,10 +146,17 @@ std::string factor_record_path(const char *job)
     return folder + "/FACTORINFO";
 }
 
-// The record text of the files as they stand: the solver, the set-up
-// record the factor was made with, then one line per file; "" when the
-// set-up record or a file is missing.
-std::string factor_record_text(const char *job, std::int32_t solver_flag)
+// The origin line of a record.
+std::string origin_line(FactorOrigin origin)
+{
+    return origin == FactorOrigin::eigenvalue ? "of K unshifted, eigenvalue driver\n"
+                                              : "of K unshifted, linear static driver\n";
+}
+
+// The record text of the files as they stand: the solver, what the factor
+// is of, the set-up record the factor was made with, then one line per
+// file; "" when the set-up record or a file is missing.
+std::string factor_record_text(const char *job, std::int32_t solver_flag, FactorOrigin origin)
 {
     const std::string setup_id = setup_record_id(job);
     if (setup_id.empty())
@@ -168,7 +175,7 @@ std::string factor_record_text(const char *job, std::int32_t solver_flag)
         for (std::size_t i = 1; i < run_context.stiff_partitions.size(); ++i)
             files.push_back(run_context.stiff_partitions[i].path);
     }
-    std::string text = "solver " + std::to_string(solver_flag) + "\n" + "setup " + setup_id + "\n";
+    std::string text = "solver " + std::to_string(solver_flag) + "\n" + origin_line(origin) + "setup " + setup_id + "\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileStamp s = stamp_of(files[i]);
         if (s.size < 0)
@@ -391,9 +398,9 @@ void loads_to_tmpdispls(const char *job)
     move_file(stiff_path(job, "LOADS"), stiff_path(job, "TMPDISPLS"));
 }
 
-void write_factor_record(const char *job, std::int32_t solver_flag)
+void write_factor_record(const char *job, std::int32_t solver_flag, FactorOrigin origin)
 {
-    const std::string text = factor_record_text(job, solver_flag);
+    const std::string text = factor_record_text(job, solver_flag, origin);
     const std::string path = factor_record_path(job);
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
@@ -434,18 +441,36 @@ std::string stored_factor_record(const char *job)
 
 } // namespace
 
-int factor_record_names_solver(const char *job, std::int32_t solver_flag)
+namespace {
+
+// The origin of the stored record when it is of solver_flag and one of the
+// accepted origins; 0 otherwise.
+unsigned accepted_origin(const std::string &stored, std::int32_t solver_flag, unsigned origins)
 {
-    const std::string stored = stored_factor_record(job);
-    return stored.rfind("solver " + std::to_string(solver_flag) + "\n", 0) == 0 ? 1 : 0;
+    const std::string head = "solver " + std::to_string(solver_flag) + "\n";
+    if (stored.rfind(head, 0) != 0)
+        return 0;
+    for (FactorOrigin origin : {FactorOrigin::linear_static, FactorOrigin::eigenvalue})
+        if ((origins & static_cast<unsigned>(origin)) != 0 &&
+            stored.compare(head.size(), origin_line(origin).size(), origin_line(origin)) == 0)
+            return static_cast<unsigned>(origin);
+    return 0;
 }
 
-int factor_is_current(const char *job, std::int32_t solver_flag)
+} // namespace
+
+int factor_record_names_solver(const char *job, std::int32_t solver_flag, unsigned origins)
+{
+    return accepted_origin(stored_factor_record(job), solver_flag, origins) != 0 ? 1 : 0;
+}
+
+int factor_is_current(const char *job, std::int32_t solver_flag, unsigned origins)
 {
     const std::string stored = stored_factor_record(job);
-    if (stored.empty())
+    const unsigned origin = accepted_origin(stored, solver_flag, origins);
+    if (origin == 0)
         return 0;
-    const std::string now = factor_record_text(job, solver_flag);
+    const std::string now = factor_record_text(job, solver_flag, static_cast<FactorOrigin>(origin));
     return !now.empty() && stored == now ? 1 : 0;
 }
 

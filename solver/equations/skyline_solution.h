@@ -3,8 +3,9 @@
 // vectors of LOADS or VECTORS with that factor, and the renames turn the
 // solved load file into the displacement or temperature file.
 //
-// The factor carries a record (FACTORINFO in the stiff folder) of the
-// set-up it belongs to: the digest of the set-up record SETUPINFO
+// The factor carries a record (FACTORINFO in the stiff folder) of what it
+// is of (the unshifted linear stiffness, and the driver that factorised it)
+// and of the set-up it belongs to: the digest of the set-up record SETUPINFO
 // (setup_record.h, which holds the digests of the model inputs), and the
 // sizes, modification times and digests of KCOLS, FREELIST, DIAG and the
 // stiffness files as they stood when the factorisation ended.  A later
@@ -61,23 +62,39 @@ void loads_to_displs(const char *job);
 void loads_to_temps(const char *job);
 void loads_to_tmpdispls(const char *job);
 
+// What a recorded factor is of: the unshifted linear stiffness K of the
+// set-up, factorised by the linear static driver or by an eigenvalue
+// driver.  Shifted (K - sigma M) and Sturm factors are never recorded.
+enum class FactorOrigin : unsigned {
+    linear_static = 1,   // run_linear_static
+    eigenvalue = 2,      // dynamic_newrun, run_eigen_base_structure
+};
+// A set of origins a caller accepts (bitwise or of FactorOrigin values).
+inline constexpr unsigned kStaticFactorOnly = static_cast<unsigned>(FactorOrigin::linear_static);
+inline constexpr unsigned kAnyUnshiftedFactor =
+    static_cast<unsigned>(FactorOrigin::linear_static) | static_cast<unsigned>(FactorOrigin::eigenvalue);
+
 // The factor record of solver flag (0 skyline, 100 sparse Cholesky) for
-// the files as they stand now, written by the linear static driver after
-// its factorisation; remove_factor_record drops it (every set-up and every
-// factorisation of GLOBAL_K or GLOBAL_K_SPCHOL does).  The sparse record
-// covers FREELIST, HEIGHTS_SPCHOL, WIDTHS_SPCHOL and ADDRESS_SPCHOL (size,
-// time and digest) and GLOBAL_K_SPCHOL (size and time).
-void write_factor_record(const char *job, std::int32_t solver_flag);
+// the files as they stand now, with the line of its origin;
+// remove_factor_record drops it (every set-up and every factorisation of
+// GLOBAL_K or GLOBAL_K_SPCHOL does).  The sparse record covers FREELIST,
+// HEIGHTS_SPCHOL, WIDTHS_SPCHOL and ADDRESS_SPCHOL (size, time and digest)
+// and GLOBAL_K_SPCHOL (size and time).
+void write_factor_record(const char *job, std::int32_t solver_flag,
+                         FactorOrigin origin = FactorOrigin::linear_static);
 void remove_factor_record(const char *job);
 
-// 1 when a factor record of solver_flag exists (whatever the files say).
-int factor_record_names_solver(const char *job, std::int32_t solver_flag);
+// 1 when a factor record of solver_flag with one of the origins exists
+// (whatever the files say).
+int factor_record_names_solver(const char *job, std::int32_t solver_flag, unsigned origins = kStaticFactorOnly);
 
-// 1 when a factor of solver_flag exists and belongs to the current set-up.
-int factor_is_current(const char *job, std::int32_t solver_flag);
+// 1 when a factor of solver_flag with one of the origins exists and belongs
+// to the current set-up.
+int factor_is_current(const char *job, std::int32_t solver_flag, unsigned origins = kStaticFactorOnly);
 
 // Stops with "no current factorised stiffness matrix for solver %d: run
 // analysis type 1 or 3 with this solver first" unless factor_is_current
-// (only_record: unless factor_record_names_solver, for the check before the
-// partition table is read).
+// for the linear static driver's record (only_record: unless
+// factor_record_names_solver, for the check before the partition table is
+// read).
 void require_current_factor(const char *job, std::int32_t solver_flag, bool only_record = false);

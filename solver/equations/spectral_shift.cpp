@@ -100,11 +100,15 @@ void shift_skyline_diagonal(SkylineStore &store, const std::int32_t *kcols, std:
 
 void shift_global_k(const std::int32_t *kcols, std::int32_t n, const char *job, double sigma)
 {
-    std::FILE *stream = open_stiffness_file(job, 1);
     const std::vector<double> mass = read_mass(job, n);
-    PartitionSkylineStore store(stream);
-    shift_skyline_diagonal(store, kcols, n, mass, sigma, factor_block_budget(solver_options.memory_mb));
-    std::fclose(stream);
+    // an in-memory job's store is its memjob array
+    std::FILE *stream = run_context.inline_job ? nullptr : open_stiffness_file(job, 1);
+    {
+        PartitionSkylineStore store(stream);
+        shift_skyline_diagonal(store, kcols, n, mass, sigma, factor_block_budget(solver_options.memory_mb));
+    }
+    if (stream != nullptr)
+        std::fclose(stream);
 }
 
 void apply_spectral_shift(const std::int32_t *kcols, std::int32_t n, const char *job)

@@ -9,6 +9,7 @@
 //   [](const char *job, std::int32_t lc) { run_nonlinear_loadcase(job, lc, 1, 1, 3); }
 #include "solver/frame/analysis_types.h"
 
+#include "solver/analyses/eigen_drivers.h"
 #include "solver/frame/global_variables.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
@@ -45,11 +46,11 @@ const AnalysisType kAnalysisTypes[] = {
     {201, "run_thermal_transient", false, nullptr},
     {202, "run_thermal_transient", false, nullptr},
     {203, "run_thermal_transient_step", false, nullptr},
-    {301, "dynamic_newrun", false, nullptr},
-    {302, "dynamic_newrun", false, nullptr},
-    {303, "dynamic_newrun", false, nullptr},
-    {304, "dynamic_newrun", false, nullptr},
-    {305, "run_subspace_only", false, nullptr},
+    {301, "dynamic_newrun", false, [](const char *job, std::int32_t) { dynamic_newrun(job, 0, 0, 1); }},
+    {302, "dynamic_newrun", false, [](const char *job, std::int32_t) { dynamic_newrun(job, 0, 1, 1); }},
+    {303, "dynamic_newrun", false, [](const char *job, std::int32_t) { dynamic_newrun(job, 1, 0, 1); }},
+    {304, "dynamic_newrun", false, [](const char *job, std::int32_t) { dynamic_newrun(job, 1, 1, 1); }},
+    {305, "run_subspace_only", false, [](const char *job, std::int32_t) { run_subspace_only(job, 0, 0); }},
     {1001, "run_nonlinear_loadcase", true, nullptr},
     {1002, "run_nonlinear_loadcase", true, nullptr},
     {1003, "run_nonlinear_loadcase", true, nullptr},
@@ -58,7 +59,8 @@ const AnalysisType kAnalysisTypes[] = {
     {2101, "run_second_order", true, nullptr},
     {2102, "LinearStatic2ndOrderCooradd", true, nullptr},
     {2103, "LinearStatic2ndOrderCooradd", true, nullptr},
-    {2301, "run_eigen_base_structure", false, nullptr},
+    {2301, "run_eigen_base_structure", false,
+     [](const char *job, std::int32_t) { run_eigen_base_structure(job, 0, 0, 1); }},
     {5001, "run_rotor_dynamics", false, nullptr},
     {6001, "ResponseSpectrum", false, nullptr},
     {6002, "ResponseSpectrum", false, nullptr},

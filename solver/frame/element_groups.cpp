@@ -2,8 +2,9 @@
 // keyword tables IDX1/IDX2 and the property values MP/GP in the three
 // storage modes.
 //
-// Layouts (version 3 little-endian after FileHeader; version 2 big-endian,
-// no header):
+// Layouts (version 3 little-endian after FileHeader, the group and keyword
+// readers shared with the plug-in in common/model_files.cpp; version 2
+// big-endian, no header):
 //   E<g>  v3: 1004 | string type | int32 count, values, layout, h4, h5 |
 //             per element values x int32
 //         v2: string (int32 length) | 5 x uint16 | per element values x uint16
@@ -31,16 +32,6 @@ namespace {
 std::string group_key(std::int32_t group)
 {
     return "E" + std::to_string(group);
-}
-
-// Content type of a keyword table name; 0 for an unknown name.
-std::int32_t keyword_content_type(const char *table_name)
-{
-    if (std::strcmp(table_name, "IDX1") == 0)
-        return content_type::IDX1;
-    if (std::strcmp(table_name, "IDX2") == 0)
-        return content_type::IDX2;
-    return 0;
 }
 
 std::int32_t property_content_type(const char *array_name)
@@ -129,19 +120,6 @@ std::vector<KeywordEntry> read_keyword_inline(const char *table_name, std::int32
     return rows;
 }
 
-std::vector<KeywordEntry> read_keyword_headed(const char *job, std::int32_t version, const char *table_name,
-                                              std::int32_t count, const char *routine)
-{
-    const std::int32_t content = keyword_content_type(table_name);
-    if (content == 0)
-        stop_with_error_named("unexpected error", routine);
-    HeadedReader file(model_input_path(job, table_name, version), content, routine);
-    if (file.int32() != count)   // rule: the table has the entries GLV announces
-        file.fail("Wrong number of indices in file '%s'");
-    file.require(count, 24);
-    return read_keyword_entries(file, count);
-}
-
 // The inline entry of a group; a type name without its NUL or longer than
 // kMaxTypeNameLength stops with "element type name too long" named after
 // routine.
@@ -154,47 +132,24 @@ const MemjobGroupEntry &inline_group_entry(std::int32_t group, const char *routi
     return entry;
 }
 
-// Header words and row values of a group file: uint16 in a version-2
-// stream, int32 after a header.
-std::int32_t read_group_word(StreamReader &file)
-{
-    return file.uint16();
-}
-
-std::int32_t read_group_word(HeadedReader &file)
-{
-    return file.int32();
-}
-
-void read_group_words(StreamReader &file, std::int32_t *out, std::int64_t n)
-{
-    file.uint16s(out, n);
-}
-
-void read_group_words(HeadedReader &file, std::int32_t *out, std::int64_t n)
-{
-    file.int32s(out, n);
-}
-
-// The body of a group file of either version (words of word_bytes): type
-// name, the five header words, then the rows; closes the file.
-template <class Reader>
-std::vector<ElementRow> read_group_body(Reader &file, GroupHeader &header, std::int64_t word_bytes)
+// The body of a version-2 group file (uint16 words): type name, the five
+// header words, then the rows; closes the file.
+std::vector<ElementRow> read_group_body(StreamReader &file, GroupHeader &header)
 {
     header.eltype = file.counted_string(kMaxTypeNameLength);
-    header.element_count = read_group_word(file);
-    header.values_per_element = read_group_word(file);
-    header.layout = read_group_word(file);
-    header.header4 = read_group_word(file);
-    header.header5 = read_group_word(file);
+    header.element_count = file.uint16();
+    header.values_per_element = file.uint16();
+    header.layout = file.uint16();
+    header.header4 = file.uint16();
+    header.header5 = file.uint16();
     if (!header_fits(header))   // rule: a row holds at most 25 values
         file.fail("Too many values per element in file '%s'");
     if (!rows_have_values(header))   // rule: the file holds the rows it announces
         file.fail("Error reading file '%s'");
-    file.require(header.element_count, word_bytes * header.values_per_element);
+    file.require(header.element_count, 2LL * header.values_per_element);
     std::vector<ElementRow> rows(static_cast<std::size_t>(header.element_count) + 1, ElementRow{});
     for (std::int32_t e = 1; e <= header.element_count; ++e)
-        read_group_words(file, rows[e].data() + 1, header.values_per_element);
+        file.uint16s(rows[e].data() + 1, header.values_per_element);
     file.close();
     return rows;
 }
@@ -251,9 +206,12 @@ std::vector<ElementRow> read_group(const char *job, std::int32_t group, GroupHea
     }
     if (version == 2) {
         StreamReader file(model_input_path(job, group_key(group).c_str(), version), "read_group");
-        return read_group_body(file, header, 2);
+        return read_group_body(file, header);
     }
-    return ReadGroup(job, version, group, header);
+    std::vector<ElementRow> rows = ReadGroup(job, version, group, header);
+    if (rows.empty())
+        stop_after_reported_failure("ReadGroup");
+    return rows;
 }
 
 void read_element_type(const char *job, std::int32_t group, std::int32_t &element_count, std::string &eltype,
@@ -272,7 +230,8 @@ void read_element_type(const char *job, std::int32_t group, std::int32_t &elemen
         file.close();
         return;
     }
-    ReadElementType(job, version, group, eltype, element_count);
+    if (ReadElementType(job, version, group, eltype, element_count) != 0)
+        stop_after_reported_failure("ReadElementType");
 }
 
 std::vector<KeywordEntry> read_idx(const char *job, const char *table_name, std::int32_t count, std::int32_t version)
@@ -283,7 +242,10 @@ std::vector<KeywordEntry> read_idx(const char *job, const char *table_name, std:
         return read_keyword_inline(table_name, count, "read_idx");
     if (version == 2)
         return read_keyword_stream(job, table_name, count, version, "read_idx");
-    return ReadIDX(job, version, table_name, count);
+    std::vector<KeywordEntry> rows = ReadIDX(job, version, table_name, count);
+    if (rows.empty())
+        stop_after_reported_failure("ReadIDX");
+    return rows;
 }
 
 std::vector<std::int32_t> read_prop_index(const char *job, const char *table_name, std::int32_t count,
@@ -327,35 +289,17 @@ std::vector<double> read_properties(const char *job, const char *array_name, std
 }
 
 // ---------------------------------------------------------------- version-3 readers
-
-std::vector<ElementRow> ReadGroup(const char *job, std::int32_t version, std::int32_t group, GroupHeader &header)
-{
-    HeadedReader file(model_input_path(job, group_key(group).c_str(), version), content_type::E, "ReadGroup");
-    return read_group_body(file, header, 4);
-}
-
-void ReadElementType(const char *job, std::int32_t version, std::int32_t group, std::string &eltype,
-                     std::int32_t &element_count)
-{
-    HeadedReader file(model_input_path(job, group_key(group).c_str(), version), content_type::E, "ReadElementType");
-    eltype = file.counted_string(kMaxTypeNameLength);
-    element_count = file.int32();
-    file.close();
-}
-
-std::vector<KeywordEntry> ReadIDX(const char *job, std::int32_t version, const char *table_name, std::int32_t count)
-{
-    if (count <= 0)
-        return {};
-    return read_keyword_headed(job, version, table_name, count, "ReadIDX");
-}
+// (ReadGroup, ReadElementType and ReadIDX: common/model_files.cpp)
 
 std::vector<std::int32_t> ReadPropertyIndices(const char *job, std::int32_t version, const char *table_name,
                                               std::int32_t count)
 {
     if (count <= 0)
         return {};
-    return positions_of(read_keyword_headed(job, version, table_name, count, "ReadPropertyIndices"));
+    const std::vector<KeywordEntry> rows = read_keyword_headed(job, version, table_name, count, "ReadPropertyIndices");
+    if (rows.empty())
+        stop_after_reported_failure("ReadPropertyIndices");
+    return positions_of(rows);
 }
 
 std::vector<double> ReadProperties(const char *job, std::int32_t version, const char *array_name, std::int32_t count)

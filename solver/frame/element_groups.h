@@ -14,17 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/model_files.h"
 #include "solver/frame/model_records.h"
-
-// Header of one group as the readers deliver it.
-struct GroupHeader {
-    std::string eltype;                // element type name, at most 19 characters
-    std::int32_t element_count = 0;
-    std::int32_t values_per_element = 0;   // 0..25
-    std::int32_t layout = 0;               // nodes x 1000 + layout step
-    std::int32_t header4 = 0;              // handed on unread
-    std::int32_t header5 = 0;
-};
 
 // -- front ends --
 
@@ -48,11 +39,9 @@ std::vector<std::int32_t> read_prop_index(const char *job, const char *table_nam
 std::vector<double> read_properties(const char *job, const char *array_name, std::int32_t count, std::int32_t version);
 
 // -- version-3 readers --
+// ReadGroup, ReadElementType and ReadIDX are shared with the plug-in
+// (common/model_files.h); their messages end the run here.
 
-std::vector<ElementRow> ReadGroup(const char *job, std::int32_t version, std::int32_t group, GroupHeader &header);
-void ReadElementType(const char *job, std::int32_t version, std::int32_t group, std::string &eltype,
-                     std::int32_t &element_count);
-std::vector<KeywordEntry> ReadIDX(const char *job, std::int32_t version, const char *table_name, std::int32_t count);
 std::vector<std::int32_t> ReadPropertyIndices(const char *job, std::int32_t version, const char *table_name,
                                               std::int32_t count);
 std::vector<double> ReadProperties(const char *job, std::int32_t version, const char *array_name, std::int32_t count);

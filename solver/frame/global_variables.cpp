@@ -1,15 +1,16 @@
 // solver/frame/global_variables.cpp — GLV readers and writers in the inline,
-// version-2 and version-3 forms.  Each file form moves the 400 bytes of the
-// table in one transfer and decodes into a local copy, so that a failed read
-// never leaves a half-updated table behind.
+// version-2 and version-3 forms (the version-3 bodies are shared with the
+// plug-in: common/model_files.cpp).  Each file form moves the 400 bytes of
+// the table in one transfer and decodes into a local copy, so that a failed
+// read never leaves a half-updated table behind.
 #include "solver/frame/global_variables.h"
 
 #include "common/bigendian.h"
 #include "common/file_layer.h"
 #include "common/file_names.h"
-#include "common/little_endian.h"
 #include "solver/frame/memjob.h"
 #include "solver/frame/messages.h"
+#include "solver/frame/model_file_io.h"
 
 #include <cstring>
 
@@ -101,32 +102,14 @@ std::int32_t write_global_variables(const std::string &job, const GLV &glv, std:
 
 std::int32_t ReadGlobalVariables(const std::string &job, std::int32_t data_version, GLV &glv)
 {
-    std::string path;
-    make_input_filename(path, job, "GLV", data_version);
-    HandleGuard h(HandleOpenFile(path, FileAccess::read, FileCreation::open_existing));
-    ReadAndCheckFileHeader(h.fd, path, data_version, content_type::GLV);
-    unsigned char raw[kGlvBytes];
-    if (handle_read_bytes(h.fd, raw, kGlvBytes) != kGlvBytes) {
-        h.close();
-        stop_on_file("Error reading file", path, "ReadGlobalVariables");
-    }
-    for (int k = 1; k <= 100; ++k)
-        glv[k] = get_le_int32(raw + 4 * (k - 1));
+    if (ReadGlobalVariables(job, data_version, glv.v) != 0)
+        stop_after_reported_failure("ReadGlobalVariables");
     return 0;
 }
 
 std::int32_t WriteGlobalVariables(const std::string &job, std::int32_t data_version, const GLV &glv)
 {
-    std::string path;
-    make_input_filename(path, job, "GLV", data_version);
-    HandleGuard h(HandleOpenFile(path, FileAccess::read_write, FileCreation::create_always));
-    WriteFileHeader(h.fd, path, data_version, content_type::GLV);
-    unsigned char raw[kGlvBytes];
-    for (int k = 1; k <= 100; ++k)
-        put_le_int32(raw + 4 * (k - 1), glv[k]);
-    if (handle_write_bytes(h.fd, raw, kGlvBytes) != kGlvBytes) {
-        h.close();
-        stop_on_file("Error writing file", path, "WriteGlobalVariables");
-    }
+    if (WriteGlobalVariables(job, data_version, glv.v) != 0)
+        stop_after_reported_failure("WriteGlobalVariables");
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/model_files.h"
 #include "solver/frame/run_context.h"
 
 enum class StorageMode { inline_block, stream_v2, headed_v3 };
@@ -36,11 +37,10 @@ std::int32_t read_global_variables(const std::string &job, GLV &glv, std::int32_
 // writing file '%s'" named write_global_variables.  Returns 0.
 std::int32_t write_global_variables(const std::string &job, const GLV &glv, std::int32_t data_version);
 
-// Version 3: HandleOpenFile (read), ReadAndCheckFileHeader (data_version,
-// 1001), exactly 400 bytes; a short read stops with "Error reading file
-// '%s'" named ReadGlobalVariables after closing the handle.  Returns 0.
+// Version 3 (common/model_files.h, whose messages end the run here):
+// ReadGlobalVariables checks the header (data_version, 1001) and reads
+// exactly 400 bytes ("Error reading file '%s'" named ReadGlobalVariables);
+// WriteGlobalVariables creates the file anew ("Error writing file '%s'"
+// named WriteGlobalVariables).  Return 0.
 std::int32_t ReadGlobalVariables(const std::string &job, std::int32_t data_version, GLV &glv);
-
-// Version 3: a new file with FileHeader (1001) and the 400 bytes; a failed
-// write stops with "Error writing file '%s'" named WriteGlobalVariables.
 std::int32_t WriteGlobalVariables(const std::string &job, std::int32_t data_version, const GLV &glv);

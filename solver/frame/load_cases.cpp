@@ -19,7 +19,9 @@
 // Node-record files are checked node by node against 1..GLV[1], because
 // the assembly indexes node arrays by these numbers, and their values
 // (F, PRESD, CONTF) must be finite ("non-finite value at node %d in file
-// '%s'").
+// '%s'"), as must the temperatures read from TEMP (the same message, the
+// input node) and every value slot of a P or LINE record ("non-finite
+// value at record %d in file '%s'").
 #include "solver/frame/load_cases.h"
 
 #include <algorithm>
@@ -67,8 +69,10 @@ std::vector<NodeValueRecord> read_node_values_headed(const std::string &path, st
 
 // -- face load records (P, LINE) --
 
+// Record i of a face load file.  Its values must be finite: they are the
+// intensities of the face.
 template <class Reader>
-void read_face_record(Reader &file, FaceLoadRecord &r, bool pressure)
+void read_face_record(Reader &file, FaceLoadRecord &r, bool pressure, std::int32_t i)
 {
     const std::string name = file.counted_string(kFaceLoadNameSize - 1);   // rule: the name fits its field
     std::memcpy(r.name, name.data(), name.size());
@@ -77,6 +81,8 @@ void read_face_record(Reader &file, FaceLoadRecord &r, bool pressure)
     for (int j = 0; j < slots; ++j)
         r.node[j] = read_node_number(file);
     file.float64s(r.value, slots);
+    if (first_non_finite(r.value, slots) >= 0)
+        file.fail_text("non-finite value at record " + std::to_string(i) + " in file '" + file.path() + "'");
 }
 
 // The body of a face load file of either version: int32 count n (checked
@@ -90,7 +96,7 @@ std::vector<FaceLoadRecord> read_face_records(Reader &file, std::int64_t record_
     file.require(n, record_bytes);
     std::vector<FaceLoadRecord> list(static_cast<std::size_t>(n) + 1, FaceLoadRecord{});
     for (std::int32_t i = 1; i <= n; ++i)
-        read_face_record(file, list[i], pressure);
+        read_face_record(file, list[i], pressure, i);
     file.close();
     count = n;
     return list;
@@ -141,6 +147,10 @@ std::vector<double> read_temperatures(Reader &file, std::int32_t n, const std::v
     const std::int32_t taken = std::min(m, n);
     std::vector<double> values(static_cast<std::size_t>(taken > 0 ? taken : 0) + 1, 0.0);
     file.float64s(values.data() + 1, taken);
+    // the temperatures scale every element's thermal load: they must be finite
+    const std::int64_t bad = first_non_finite(values.data() + 1, taken);
+    if (bad >= 0)
+        file.fail_text("non-finite value at node " + std::to_string(bad + 1) + " in file '" + file.path() + "'");
     file.close();
     short_file = m < n ? 1 : 0;
     std::vector<double> out(static_cast<std::size_t>(n > 0 ? n : 0) + 1, 0.0);
@@ -373,6 +383,11 @@ std::vector<FaceLoadRecord> read_lineloads(const char *job, std::int32_t load_ca
             list[i].face_kind = stored[i].face_kind;
             std::copy(stored[i].node, stored[i].node + 4, list[i].node);
             std::copy(stored[i].value, stored[i].value + 4, list[i].value);
+            if (first_non_finite(list[i].value, 4) >= 0) {   // rule: the caller's values must be finite too
+                const std::string text =
+                    "non-finite value of load case " + std::to_string(load_case) + " in inline job";
+                stop_with_error_named(text.c_str(), "read_lineloads");
+            }
         }
         return list;
     }

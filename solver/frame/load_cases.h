@@ -12,10 +12,12 @@
 // values of F, PRESD and CONTF files must be finite (a NaN or infinity
 // stops with "non-finite value at node %d in file '%s'"), and so must the
 // values of CF and SW ("non-finite value in file '%s'"; inline self weight:
-// "non-finite value of load case %d in inline job", 'read_selfweight');
-// the inline node forces are checked where they are added to a load
-// vector.  Each front
-// end picks the storage mode from run_context.
+// "non-finite value of load case %d in inline job", 'read_selfweight'), the
+// temperatures of TEMP ("non-finite value at node %d in file '%s'") and the
+// value slots of P and LINE records ("non-finite value at record %d in file
+// '%s'"; inline line loads as inline self weight, 'read_lineloads'); the
+// inline node forces are checked where they are added to a load vector.
+// Each front end picks the storage mode from run_context.
 #pragma once
 
 #include <cstdint>

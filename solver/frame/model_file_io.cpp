@@ -69,6 +69,11 @@ std::int32_t internal_node_number(const std::vector<std::int32_t> &table, std::i
     return at;
 }
 
+void stop_after_reported_failure(const char *routine)
+{
+    stop_with_error_named("unexpected error", routine);
+}
+
 void refuse_inline(const char *routine)
 {
     if (run_context.inline_job)

@@ -42,6 +42,12 @@ std::int64_t first_non_finite(const double *values, std::int64_t n);
 std::int32_t internal_node_number(const std::vector<std::int32_t> &table, std::int32_t node, std::int32_t n,
                                   const char *routine);
 
+// The version-3 readers and writers shared with the plug-in
+// (common/model_files.h) report through the error routine, whose solver
+// form ends the run; should one return after all, the run ends here with
+// "unexpected error" named after routine.
+[[noreturn]] void stop_after_reported_failure(const char *routine);
+
 // Stops with "Inline job not possible" named after routine when the run is
 // an inline job: for the readers that have no inline form.
 void refuse_inline(const char *routine);

@@ -14,26 +14,8 @@
 #include <array>
 #include <cstdint>
 
-// Number of int32 places of one element row: index 0 unused, values 1..25.
-constexpr int kElementRowSize = 26;
-// The largest number of values per element a row can hold.
-constexpr int kMaxValuesPerElement = 25;
-// Largest element type name (characters without the NUL) the readers accept;
-// callers keep type names in 20-byte buffers.
-constexpr int kMaxTypeNameLength = 19;
-
-// One element of a group: value v (1..values per element) at index v, in the
-// order material keyword number, geometric keyword number, node slots of the
-// type's node layout; index 0 and the places above values per element are 0.
-using ElementRow = std::array<std::int32_t, kElementRowSize>;
-
-// One row of the material (IDX1) or geometric (IDX2) keyword table.
-struct KeywordEntry {
-    char eltype[10];          // element type name, NUL-terminated
-    char keyword[10];         // keyword, NUL-terminated
-    std::int32_t position;    // 0-based index of the first value in MP/GP; < 0: no values entered
-};
-static_assert(sizeof(KeywordEntry) == 24);
+// ElementRow, KeywordEntry and their limits: shared with the plug-in.
+#include "common/model_files.h"
 
 // Load kinds of one load case: flag[k] nonzero when the load case has loads
 // of kind k (0 F, 1 PRESD, 2 CF, 3 SW, 4 P, 5 LINE, 6 TEMP, 7 CONTF, 8 IDL,

@@ -8,7 +8,8 @@
 // land outside the result.  CR layouts:
 //   version 2: per node dim float64 big-endian, no header, no counts
 //   version 3: FileHeader 1003 | int32 dim | int32 nodes stored (>= n) |
-//              per node dim float64 little-endian (only the first n read)
+//              per node dim float64 little-endian (only the first n read;
+//              the reader is shared with the plug-in, common/model_files.h)
 //   REM v2:    n uint16 big-endian          REM v3: FileHeader 1019 | int32 n | n int32
 //   COORT/DEFLT of "incr", DEFLT/DEFLLINSTRUCT: n*v float64 big-endian, no header
 #include "solver/frame/node_coordinates.h"
@@ -20,7 +21,6 @@
 #include <sys/stat.h>
 
 #include "common/memory.h"
-#include "platform/message_sink.h"
 #include "common/file_layer.h"
 #include "common/file_names.h"
 #include "solver/frame/memjob.h"
@@ -44,6 +44,14 @@ const NodeTriple *inline_coordinates()
 std::string non_finite_coordinate(std::int64_t node, const std::string &where)
 {
     return "non-finite coordinate of node " + std::to_string(node) + " in " + where;
+}
+
+// "non-finite value at node %d in file '%s'": a NaN or infinite displacement
+// (or other deformed-state value) of an earlier step, named by its input
+// node, would reach the element routines as it stands.
+std::string non_finite_value(std::int64_t node, const std::string &path)
+{
+    return "non-finite value at node " + std::to_string(node) + " in file '" + path + "'";
 }
 
 // Stops when a coordinate of the n blocks of width values (block k at
@@ -95,29 +103,13 @@ std::vector<std::int32_t> identity_table(std::int32_t n)
     return table;
 }
 
-// Opens a version-3 coordinate file, checks dim and the stored node count,
-// and reads the first n nodes into values[1..n*dim].
-std::vector<double> read_headed_coordinates(const std::string &path, std::int32_t dim, std::int32_t n,
-                                            const char *routine, bool show_counts)
+// The first n nodes of a version-3 coordinate file (the layout reader is
+// shared with the plug-in), checked against the run's data version.
+std::vector<double> read_headed_cr(const std::string &path, std::int32_t dim, std::int32_t n, const char *routine)
 {
-    HeadedReader file(path, content_type::CR, routine);
-    const std::int32_t stored_dim = file.int32();
-    if (stored_dim != dim)   // rule: the file holds the requested coordinates per node
-        file.fail("Wrong dimension value in file '%s'");
-    const std::int32_t stored = file.int32();
-    if (stored < n) {   // rule: the file covers every node up to n
-        if (show_counts) {
-            char counts[64];
-            std::snprintf(counts, sizeof counts, "HelpNumOfNodes:%d  NumOfNodes:%d", stored, n);
-            platform_message_box(counts);
-        }
-        file.fail("Not enough coor data in file '%s'");
-    }
-    file.require(n, 8LL * dim);
-    std::vector<double> values(flat_size(n, dim), 0.0);
-    file.float64s(values.data() + 1, static_cast<std::int64_t>(n) * dim);
-    check_coordinates(file, values.data() + 1, n, dim);
-    file.close();
+    std::vector<double> values = read_headed_coordinates(path, run_context.data_version, dim, n, routine, false);
+    if (values.empty())
+        stop_after_reported_failure(routine);
     return values;
 }
 
@@ -168,7 +160,10 @@ std::vector<NodeTriple> read_orig_coor_vector(std::int32_t n, std::int32_t dim, 
                 triples[k][c] = flat[static_cast<std::size_t>(k - 1) * dim + 1 + c];
         return triples;
     }
-    return ReadOrigCoorVector(job, version, dim, n);
+    std::vector<NodeTriple> triples = ReadOrigCoorVector(job, version, dim, n);
+    if (triples.empty())
+        stop_after_reported_failure("ReadOrigCoorVector");
+    return triples;
 }
 
 std::vector<double> read_orig_coors(std::int32_t n, std::int32_t dim, const char *job, std::int32_t version)
@@ -264,6 +259,9 @@ std::vector<double> read_deflt(const std::vector<std::int32_t> &table, std::int3
     std::vector<double> scratch(static_cast<std::size_t>(count > 0 ? count : 0) + 1, 0.0);
     handle_readpart0(handle, 0, count, scratch.data());
     guard.close();
+    const std::int64_t bad = first_non_finite(scratch.data(), count);
+    if (bad >= 0)
+        stop_with_error_named(non_finite_value(bad / v + 1, path).c_str(), "read_deflt");
     std::vector<double> out(flat_size(n, v), 0.0);
     place_by_table(scratch.data(), n, v, table, out, "read_deflt");
     return out;
@@ -279,6 +277,9 @@ std::vector<double> read_incr_deflt(std::int32_t n, std::int32_t v, std::int32_t
     file.require(n, 8LL * v);   // a node count beyond the file is a read error, not an allocation
     std::vector<double> out(flat_size(n, v), 0.0);   // from element 0, one spare at the end
     file.float64s(out.data(), static_cast<std::int64_t>(n) * v);
+    const std::int64_t bad = first_non_finite(out.data(), static_cast<std::int64_t>(n) * v);
+    if (bad >= 0)
+        file.fail_text(non_finite_value(bad / v + 1, file.path()));
     file.close();
     return out;
 }
@@ -349,26 +350,15 @@ void write_renumbered_nodes(const char *job, const std::vector<std::int32_t> &ta
 
 // ---------------------------------------------------------------- version-3 readers and writers
 
-std::vector<NodeTriple> ReadOrigCoorVector(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n)
-{
-    const std::vector<double> flat =
-        read_headed_coordinates(model_input_path(job, "CR", version), dim, n, "ReadOrigCoorVector", true);
-    std::vector<NodeTriple> triples(static_cast<std::size_t>(n > 0 ? n : 0) + 1, NodeTriple{0.0, 0.0, 0.0});
-    for (std::int32_t k = 1; k <= n; ++k)
-        for (std::int32_t c = 0; c < dim; ++c)
-            triples[k][c] = flat[static_cast<std::size_t>(k - 1) * dim + 1 + c];
-    return triples;
-}
-
 std::vector<double> ReadOrigCoors(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n)
 {
-    return read_headed_coordinates(model_input_path(job, "CR", version), dim, n, "ReadOrigCoors", false);
+    return read_headed_cr(model_input_path(job, "CR", version), dim, n, "ReadOrigCoors");
 }
 
 std::vector<double> ReadRenumCoors(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n,
                                    const std::vector<std::int32_t> &table)
 {
-    return renumber(read_headed_coordinates(model_input_path(job, "CR", version), dim, n, "ReadRenumCoors", false), n,
+    return renumber(read_headed_cr(model_input_path(job, "CR", version), dim, n, "ReadRenumCoors"), n,
                     dim, table, "ReadRenumCoors");
 }
 
@@ -395,7 +385,7 @@ std::vector<double> ReadRenumCoorsEx(const char *job, std::int32_t version, std:
     default:
         stop_with_error_named("unexpected error", "ReadRenumCoorsEx");
     }
-    return renumber(read_headed_coordinates(path, dim, n, "ReadRenumCoorsEx", false), n, dim, table,
+    return renumber(read_headed_cr(path, dim, n, "ReadRenumCoorsEx"), n, dim, table,
                     "ReadRenumCoorsEx");
 }
 

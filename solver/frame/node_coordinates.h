@@ -18,14 +18,17 @@
 // version-3 headed file) from run_context.  A NaN or infinite coordinate
 // (also +inf: the marker of a node without coordinates is the finite 1e20)
 // stops the coordinate readers with "non-finite coordinate of node %d in
-// file '%s'" (or "... in inline job"), named after the reader.
+// file '%s'" (or "... in inline job"), named after the reader; one in a
+// deformed-state vector stops read_deflt and read_incr_deflt with
+// "non-finite value at node %d in file '%s'" (the input node number).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-using NodeTriple = std::array<double, 3>;
+// NodeTriple and ReadOrigCoorVector: shared with the plug-in.
+#include "common/model_files.h"
 
 // Result kinds of read_coort / read_deflt (the caller's analysis step).
 // 11, 21: input CR / refused; 31: linbresults COORT / DEFLT; 41, 51: input
@@ -84,7 +87,6 @@ void write_renumbered_nodes(const char *job, const std::vector<std::int32_t> &ta
 
 // -- version-3 readers and writers --
 
-std::vector<NodeTriple> ReadOrigCoorVector(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n);
 std::vector<double> ReadOrigCoors(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n);
 std::vector<double> ReadRenumCoors(const char *job, std::int32_t version, std::int32_t dim, std::int32_t n,
                                    const std::vector<std::int32_t> &table);

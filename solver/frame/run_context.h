@@ -75,6 +75,13 @@ struct RunContext {
     std::int32_t quiet_setup_messages = 0;
     std::vector<StiffPartitionEntry> stiff_partitions;
     std::vector<StiffPartitionEntry> stiff_partitions_nl;
+    // Subspace iterations (solver/analyses): the state of the 15-bit
+    // generator of the start vectors (fixed seed, so that every run of a
+    // job draws the same sequence; it continues across the iterations of
+    // one run), and the step bound (0: kSubspaceStepLimit; a lower value
+    // only for tests of the bound).
+    std::uint32_t start_random_state = 1;
+    std::int32_t subspace_step_bound = 0;
 };
 
 struct SolverOptions {

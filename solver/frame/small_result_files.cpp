@@ -225,6 +225,13 @@ InitialDeltaLength *ReadInitialDeltaLength(const char *job, std::int32_t data_ve
         records[i].group = get_le_int32(r);
         records[i].element = get_le_int32(r + 4);
         records[i].delta_length = get_le_double(r + 8);
+        // the length change scales the element's load: it must be finite
+        if (!std::isfinite(records[i].delta_length)) {
+            private_free(records);
+            const std::string text =
+                "non-finite value at record " + std::to_string(i) + " in file '" + path + "'";
+            stop_with_error_named(text.c_str(), routine);
+        }
     }
     *n = count;
     return records;

@@ -51,7 +51,9 @@ std::int32_t WriteMassInertiaNodeforces(const char *job, std::int32_t data_versi
                                         std::int32_t node_count, const double *forces);
 
 // The records of IDL<lc> of "input" as a new array of n + 1 records in
-// [1..n]; n receives the stored count.
+// [1..n]; n receives the stored count.  A count the file cannot hold stops
+// with "Error reading file '%s'", a length change that is not finite with
+// "non-finite value at record %d in file '%s'".
 InitialDeltaLength *ReadInitialDeltaLength(const char *job, std::int32_t data_version, std::int32_t loadcase,
                                            std::int32_t *n);
 

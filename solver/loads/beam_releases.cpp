@@ -2,15 +2,19 @@
 // release_end_forces_3DBEAM and condense_chol.
 //
 // The local stiffness is built anew in a fixed 12 x 12 work array in every
-// call, renumbered kept freedoms first, split into the released block, the
-// coupling block and the two parts of the vector, condensed and written
-// back in local order.  Nothing is allocated.
+// call (in a second-order run the 3DBEAM's from the element routines, through
+// a packed work array of the call), renumbered kept freedoms first, split
+// into the released block, the coupling block and the two parts of the
+// vector, condensed and written back in local order.  Nothing is allocated.
 #include "solver/loads/beam_releases.h"
 
 #include <cassert>
 #include <cmath>
 #include <cstdio>
 
+#include "solver/elements/beam_second_order.h"
+#include "solver/elements/beams.h"
+#include "solver/elements/second_order_common.h"
 #include "solver/frame/messages.h"
 
 namespace {
@@ -23,6 +27,9 @@ constexpr int kMaxReleased = 9;               // work arrays of condense_chol
 // and the relative one that refuses a block without stiffness of its own.
 constexpr double kPivotTolerance = 2.220446e-10;
 constexpr double kRelativePivot = 1e-12;
+
+constexpr int kLocalAxes = 2;   // axes mode of the element routines: local axes
+constexpr const char *kRoutine3D = "release_end_forces_3DBEAM";
 
 void put(Local &K, int i, int j, double v)
 {
@@ -76,6 +83,24 @@ void stiffness_3DBEAM(Local &K, double L, double E, double nu, double A, double 
     axial(K, 4, 10, E / (2.0 * (1.0 + nu)) * J / L);
     bending_plane(K, 2, 6, 8, 12, 1.0, L, E, nu, A, Iz, fy);    // v, rz
     bending_plane(K, 3, 5, 9, 11, -1.0, L, E, nu, A, Iy, fz);   // w, ry
+}
+
+// The local second-order stiffness of a 3DBEAM, K_E + N G (beams.h,
+// beam_second_order.h), both unreleased in the beam's local axes from its
+// coordinates; N is the mean of the element's two base normal forces.  The
+// releases are condensed out of the sum afterwards, as the end forces of a
+// second-order solution condense them.
+void second_order_stiffness_3DBEAM(Local &K, const double *x, const double *y, const double *z, double E, double nu,
+                                   double A, double Iz, double Iy, double J, double fy, double fz, int group,
+                                   int element, const float *block)
+{
+    const double N = (static_cast<double>(block[0]) + static_cast<double>(block[1])) * 0.5;
+    double k[kMax * (kMax + 1) / 2 + 1] = {};   // packed upper triangle, slot 0 unused
+    form_stiffness_3DBEAM(k, x, y, z, E, nu, A, Iz, Iy, J, fy, fz, 0, 0, group, element, kLocalAxes);
+    form_geo_stiffness_3DBEAM(k, x, y, z, N, 0, 0, group, element, kLocalAxes);
+    for (int i = 1; i <= kMax; ++i)
+        for (int j = i; j <= kMax; ++j)
+            put(K, i, j, k[packed_index(i, j, kMax)]);
 }
 
 bool released_2DBEAM(int code)
@@ -237,9 +262,6 @@ void release_end_forces_3DBEAM(double *v, const double *x, const double *y, cons
                                int code1, int code2, int group, int element,
                                const base_stress_table *base_stresses)
 {
-    (void)x;
-    (void)y;
-    (void)z;
     // -- 1. nothing to release --
     if (code1 == 0 && code2 == 0)
         return;
@@ -250,23 +272,26 @@ void release_end_forces_3DBEAM(double *v, const double *x, const double *y, cons
     if (!releases_3DBEAM(code1, code2))
         return;
     // -- second order: the group's base stresses --
+    const float *block = nullptr;
     if (base_stresses) {
         const base_stress_table &entry = base_stresses[group];
         // job data: the base stresses must cover the element
-        if (entry.present == 0 || element < 1 || element > entry.element_count) {
-            char text[200];
-            std::snprintf(text, sizeof text, "unexpected error Gr %d, Element %d in 'release_end_forces_3DBEAM'",
-                          group, element);
-            stop_with_error(text);
+        if (entry.present == 0 || element < 1 || element > entry.element_count)
+            stop_missing_base_stresses(group, element, kRoutine3D);
+        // an exception group keeps the linear stiffness
+        if (entry.exception_group == 0) {
+            block = base_stress_block(base_stresses, group, element, 2, nullptr);
+            // job data: the element's block holds its two normal forces
+            if (!block)
+                stop_missing_base_stresses(group, element, kRoutine3D);
         }
-        // an exception group keeps the linear stiffness; any other group needs
-        // the geometric stiffness of its normal force, which is not built yet
-        if (entry.exception_group == 0)
-            stop_with_error_named("second-order beam release not available yet,", "release_end_forces_3DBEAM");
     }
     // -- 3 to 7. local stiffness, condensation, write-back --
     Local K;
-    stiffness_3DBEAM(K, L, E, nu, A, Iz, Iy, J, fy, fz);
+    if (block)
+        second_order_stiffness_3DBEAM(K, x, y, z, E, nu, A, Iz, Iy, J, fy, fz, group, element, block);
+    else
+        stiffness_3DBEAM(K, L, E, nu, A, Iz, Iy, J, fy, fz);
     condense_released(v, K, 12, released);
 }
 

@@ -38,9 +38,13 @@ void release_end_forces_2DBEAM(double *v, double L, double E, double nu, double 
 // [1..groups]) is given: a group entry without base stresses, or an element
 // number outside 1 .. its element count, stops with "unexpected error Gr %d,
 // Element %d in 'release_end_forces_3DBEAM'"; an exception group keeps the
-// linear stiffness; any other group stops with "second-order beam release
-// not available yet, 'release_end_forces_3DBEAM'".  No base-stress entry is
-// read when the codes release nothing.
+// linear stiffness; any other group condenses with K_E + N G in the local
+// axes of the coordinates (form_stiffness_3DBEAM and
+// form_geo_stiffness_3DBEAM, both without releases), N the mean of the
+// element's first two base values (an element block of fewer values stops
+// with the message above).  Under a compression that leaves the released
+// block without positive stiffness condense_chol stops.  No base-stress
+// entry is read when the codes release nothing.
 void release_end_forces_3DBEAM(double *v, const double *x, const double *y, const double *z, double L, double E,
                                double nu, double A, double Iz, double Iy, double J, double fy, double fz,
                                int code1, int code2, int group, int element,

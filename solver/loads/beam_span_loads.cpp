@@ -47,6 +47,42 @@ void linear_bending_end_forces(double L, double t1, double t2, double g, double 
     *M2 = L * L * (a0 - 3.0 * dt - 5.0 * t1) * kSixtieth;
 }
 
+void linear_moment_end_forces(double L, double m1, double m2, double g, double *V1, double *M1, double *V2,
+                              double *M2)
+{
+    const double dm = m2 - m1;
+    const double Q = 1.0 + 2.0 * g / (L * L);
+    const double d = g != 0.0 ? 1.0 / (L * L / g + 2.0) : 0.0;
+    const double E3 = L * L * L * dm / (12.0 * (L * L + 2.0 * g));
+    const double V = (m1 + dm * 0.5) / Q;
+    *V1 = -V;
+    *M1 = L * d * m1 - E3 + L * d * dm * kThird;
+    *V2 = V;
+    *M2 = E3 + L * d * (m1 + 2.0 * dm * kThird);
+}
+
+void beam_local_axes_3DBEAM(const double *x, const double *y, const double *z, double *L, double ex[3],
+                            double ey[3], double ez[3], const char *routine)
+{
+    const double d12[3] = {x[2] - x[1], y[2] - y[1], z[2] - z[1]};
+    const double d13[3] = {x[3] - x[1], y[3] - y[1], z[3] - z[1]};
+    const double n[3] = {d12[1] * d13[2] - d12[2] * d13[1], d12[2] * d13[0] - d12[0] * d13[2],
+                         d12[0] * d13[1] - d12[1] * d13[0]};
+    *L = std::sqrt(d12[0] * d12[0] + d12[1] * d12[1] + d12[2] * d12[2]);
+    if (*L == 0.0)   // job data: coincident end nodes
+        stop_geometry(routine, "element with ZERO length");
+    const double nlen = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (nlen == 0.0)   // job data: orientation node on the axis
+        stop_geometry(routine, "nodes 1,2,3 collinear");
+    for (int i = 0; i < 3; ++i) {
+        ex[i] = d12[i] / *L;
+        ez[i] = n[i] / nlen;
+    }
+    ey[0] = ez[1] * ex[2] - ez[2] * ex[1];
+    ey[1] = ez[2] * ex[0] - ez[0] * ex[2];
+    ey[2] = ez[0] * ex[1] - ez[1] * ex[0];
+}
+
 void linear_span_load_2DBEAM(double *v, const double *x, const double *y, double E, double nu, double A, double Iz,
                              double fy, int code1, int code2, const double *q1, const double *q2,
                              const char *routine)
@@ -79,24 +115,8 @@ void linear_span_load_3DBEAM(double *v, const double *x, const double *y, const 
                              const base_stress_table *base_stresses, const char *routine)
 {
     // -- length, axes from the orientation node --
-    const double d12[3] = {x[2] - x[1], y[2] - y[1], z[2] - z[1]};
-    const double d13[3] = {x[3] - x[1], y[3] - y[1], z[3] - z[1]};
-    const double n[3] = {d12[1] * d13[2] - d12[2] * d13[1], d12[2] * d13[0] - d12[0] * d13[2],
-                         d12[0] * d13[1] - d12[1] * d13[0]};
-    const double L = std::sqrt(d12[0] * d12[0] + d12[1] * d12[1] + d12[2] * d12[2]);
-    if (L == 0.0)   // job data: coincident end nodes
-        stop_geometry(routine, "element with ZERO length");
-    const double nlen = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (nlen == 0.0)   // job data: orientation node on the axis
-        stop_geometry(routine, "nodes 1,2,3 collinear");
-    double ex[3], ey[3], ez[3];
-    for (int i = 0; i < 3; ++i) {
-        ex[i] = d12[i] / L;
-        ez[i] = n[i] / nlen;
-    }
-    ey[0] = ez[1] * ex[2] - ez[2] * ex[1];
-    ey[1] = ez[2] * ex[0] - ez[0] * ex[2];
-    ey[2] = ez[0] * ex[1] - ez[1] * ex[0];
+    double L, ex[3], ey[3], ez[3];
+    beam_local_axes_3DBEAM(x, y, z, &L, ex, ey, ez, routine);
     // -- components along the axes, clamped end forces --
     auto dot = [](const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
     double f[13] = {};

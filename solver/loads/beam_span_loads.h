@@ -24,6 +24,24 @@ void linear_axial_end_forces(double L, double p1, double p2, double *N1, double 
 void linear_bending_end_forces(double L, double t1, double t2, double g, double *V1, double *M1, double *V2,
                                double *M2);
 
+// Transverse end forces and moments of a distributed moment m1 at node 1 to
+// m2 at node 2 about the local z axis (x-y plane), with the shear
+// parameter g: dm = m2 - m1, Q = 1 + 2 g / L^2, d = 1 / (L^2/g + 2) (0 for
+// g = 0), E3 = L^3 dm / (12 (L^2 + 2 g)),
+//   V1 = -(m1 + dm/2) / Q,   M1 = L d m1 - E3 + L d dm / 3,
+//   V2 = (m1 + dm/2) / Q,    M2 = E3 + L d (m1 + 2 dm / 3).
+// About local y (x-z plane) the transverse forces take the other sign.
+void linear_moment_end_forces(double L, double m1, double m2, double g, double *V1, double *M1, double *V2,
+                              double *M2);
+
+// beam_local_axes_3DBEAM: L = |X2 - X1| and the axes of a 3DBEAM from x, y,
+// z [1..3] (node 3 the orientation node): ex = (X2 - X1)/L, ez along (X2 -
+// X1) x (X3 - X1), ey = ez x ex (0-based).  Stops: "error in '<routine>':
+// element with ZERO length", then "error in '<routine>': nodes 1,2,3
+// collinear".
+void beam_local_axes_3DBEAM(const double *x, const double *y, const double *z, double *L, double ex[3],
+                            double ey[3], double ez[3], const char *routine);
+
 // linear_span_load_2DBEAM: v[1..6] (ux, uy, rz per node, global) of a
 // 2DBEAM under the force per length q1 [0..1] at node 1 to q2 at node 2
 // (global x, y): axial and transverse parts in the beam axes, the end

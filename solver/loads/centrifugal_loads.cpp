@@ -36,23 +36,13 @@ constexpr double kTetra4[4][4] = {
 // Spatial centrifugal acceleration at X about the axis through P0 along omega.
 struct SpatialSpin {
     const double *P0, *w;
-    void operator()(double X, double Y, double Z, double *a) const
-    {
-        const double r[3] = {X - P0[0], Y - P0[1], Z - P0[2]};
-        a[0] = (w[1] * w[1] + w[2] * w[2]) * r[0] - w[0] * w[1] * r[1] - w[0] * w[2] * r[2];
-        a[1] = (w[0] * w[0] + w[2] * w[2]) * r[1] - w[1] * w[0] * r[0] - w[1] * w[2] * r[2];
-        a[2] = (w[0] * w[0] + w[1] * w[1]) * r[2] - w[2] * w[0] * r[0] - w[2] * w[1] * r[1];
-    }
+    void operator()(double X, double Y, double Z, double *a) const { centrifugal_accel_3D(P0, w, X, Y, Z, a); }
 };
 
 // Plane: wz^2 (x - x0, y - y0).
 struct PlaneSpin {
     double x0, y0, wz;
-    void operator()(double X, double Y, double, double *a) const
-    {
-        a[0] = wz * wz * (X - x0);
-        a[1] = wz * wz * (Y - y0);
-    }
+    void operator()(double X, double Y, double, double *a) const { centrifugal_accel_2D(x0, y0, wz, X, Y, &a[0], &a[1]); }
 };
 
 // Axisymmetric: radial wz^2 r, no axial part.
@@ -70,6 +60,20 @@ int gauss3x3(BodyPoint *p) { return line_product_points(p, kGauss3, kGauss3Weigh
 int triangle4(BodyPoint *p) { return triangle_points(p, kTriangle4, 4); }
 
 } // namespace
+
+void centrifugal_accel_3D(const double *P0, const double *w, double x, double y, double z, double *a)
+{
+    const double r[3] = {x - P0[0], y - P0[1], z - P0[2]};
+    a[0] = (w[1] * w[1] + w[2] * w[2]) * r[0] - w[0] * w[1] * r[1] - w[0] * w[2] * r[2];
+    a[1] = (w[0] * w[0] + w[2] * w[2]) * r[1] - w[1] * w[0] * r[0] - w[1] * w[2] * r[2];
+    a[2] = (w[0] * w[0] + w[1] * w[1]) * r[2] - w[2] * w[0] * r[0] - w[2] * w[1] * r[1];
+}
+
+void centrifugal_accel_2D(double x0, double y0, double wz, double x, double y, double *ax, double *ay)
+{
+    *ax = wz * wz * (x - x0);
+    *ay = wz * wz * (y - y0);
+}
 
 // ---------------------------------------------------------------- beams, bars
 

@@ -20,6 +20,11 @@
 
 #include "solver/frame/base_stress_files.h"
 
+// centrifugal_accel_3D: a[0..2] at X = (x, y, z) about the axis through P0
+// along omega; centrifugal_accel_2D: wz^2 (x - x0, y - y0).
+void centrifugal_accel_3D(const double *P0, const double *omega, double x, double y, double z, double *a);
+void centrifugal_accel_2D(double x0, double y0, double wz, double x, double y, double *ax, double *ay);
+
 // Beams: clamped fixed-end forces of the linearly varying load with shear
 // deformation, the end releases applied, then global axes.  Stops: "error
 // in 'cf_2DBEAM': element with ZERO length"; "error in 'cf_3DBEAM': element

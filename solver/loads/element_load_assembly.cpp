@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/memory.h"
 #include "solver/elements/element_types.h"
 #include "solver/equations/freedom_tables.h"
 #include "solver/frame/element_groups.h"
@@ -21,10 +22,12 @@
 #include "solver/frame/run_context.h"
 #include "solver/frame/small_result_files.h"
 #include "solver/loads/centrifugal_loads.h"
+#include "solver/loads/idl_loads.h"
 #include "solver/loads/load_assembly.h"
 #include "solver/loads/node_loads.h"
 #include "solver/loads/rotaccel_loads.h"
 #include "solver/loads/selfweight_loads.h"
+#include "solver/loads/temperature_loads.h"
 
 namespace {
 
@@ -89,6 +92,32 @@ int sw_geometric_count(std::int32_t code)
     return body_geometric_count(code, true);
 }
 
+// Geometric values of the temperature kernels: A of bars and beams, the
+// node thicknesses of plane-stress and shell types.
+int th_geometric_count(std::int32_t code)
+{
+    switch (code) {
+    case ET_2DTRUSS:
+    case ET_3DTRUSS:
+    case ET_2DBEAM:
+    case ET_3DBEAM:
+        return 1;
+    default:
+        return body_geometric_count(code, false);
+    }
+}
+
+// The imposed length changes of trusses read A.
+int idl_geometric_count(std::int32_t code)
+{
+    return code == ET_2DTRUSS || code == ET_3DTRUSS ? 1 : 0;
+}
+
+// Every group of a kind that visits them all.
+struct AllGroups {
+    bool operator()(std::int32_t, const GroupHeader &) const { return true; }
+};
+
 [[noreturn]] void stop_element(std::int32_t element, std::int32_t group, const std::string &what,
                                const char *routine)
 {
@@ -112,10 +141,12 @@ bool spatial_type(std::int32_t code)
 }
 
 // The element loop of one kind (steps 1 to 4 of every element-wise kind);
-// dispatch(ve, &flag, input) fills the element vector.
-template <class Dispatch>
+// visit(g, header) decides first whether group g takes part (and may
+// prepare per-group data), dispatch(ve, &flag, input) fills the element
+// vector.
+template <class Dispatch, class Visit = AllGroups>
 void assemble_element_loads(double *vector, std::int32_t lc, const char *job, std::int32_t highest_node,
-                            const ElementLoadKind &kind, Dispatch dispatch)
+                            const ElementLoadKind &kind, Dispatch dispatch, Visit visit = Visit{})
 {
     const GLV &glv = run_context.glv;
     const std::int32_t version = run_context.data_version;
@@ -144,6 +175,8 @@ void assemble_element_loads(double *vector, std::int32_t lc, const char *job, st
         GroupHeader header;
         const std::vector<ElementRow> rows = read_group(job, g, header, version);
         const char *type_name = header.eltype.c_str();
+        if (!visit(g, header))
+            continue;
         if (is_auxiliary_group_type(type_name))
             continue;
         if (kind.skip_axisymmetric && (header.eltype == "AXSOL3" || header.eltype == "AXSOL4"))
@@ -267,6 +300,16 @@ void gather_element_coordinates(const std::int32_t *nodes, int n, const double *
     }
 }
 
+bool node_carries_freedoms(const FreelistEntry &entry, const std::uint8_t flags[6])
+{
+    if (entry.first_equation <= 0)
+        return false;
+    for (int d = 0; d < 6; ++d)
+        if (static_cast<std::int8_t>(flags[d]) > 0 && entry.codes[d] <= 0)
+            return false;
+    return true;
+}
+
 void node_thicknesses(const double *GP, int n, double *t)
 {
     for (int k = 1; k <= n; ++k)
@@ -318,4 +361,66 @@ void assemble_rotaccel_loads(double *vector, std::int32_t lc, const char *job, s
                                           ra[4], ra[5], u[0], u[1], u[2], alpha, in.group, in.element,
                                           base_stresses);
                            });
+}
+
+void assemble_temperature_loads(double *vector, std::int32_t lc, const char *job, std::int32_t highest_node)
+{
+    // -- the temperatures by internal node, first --
+    std::int32_t short_file = 0;
+    const std::vector<double> temperatures = read_renum_thermloads(load_model_state.renumbered_nodes, highest_node,
+                                                                   lc, short_file, job, run_context.data_version);
+    if (short_file) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s%s\n", "WARNING: less temperature loads than ",
+                      "node numbers -- missing temperatures set to ZERO");
+        print_message(line);
+    }
+    // -- the elements: only the orientation node behind a beam's nodes --
+    const ElementLoadKind kind{"TEMP", "assemble_temperature_loads", "th_element", false, false, 4,
+                               th_geometric_count, false};
+    assemble_element_loads(vector, lc, job, highest_node, kind,
+                           [&](double *ve, std::int32_t *flag, const ElementLoadInput &in) {
+                               th_element(ve, flag, in.nodes, in.MP, in.GP, in.type_name, in.coords, in.d,
+                                          temperatures.data());
+                           });
+}
+
+void assemble_idl_loads(double *vector, std::int32_t lc, const char *job, std::int32_t highest_node)
+{
+    // -- the records, by group in file order --
+    std::int32_t count = 0;
+    InitialDeltaLength *records = ReadInitialDeltaLength(job, run_context.data_version, lc, &count);
+    const std::int32_t groups = run_context.glv[52];
+    std::vector<std::vector<std::int32_t>> by_group(static_cast<std::size_t>(groups > 0 ? groups : 0) + 1);
+    for (std::int32_t i = 1; i <= count; ++i)
+        if (records[i].group >= 1 && records[i].group <= groups)   // another group's record is not this job's
+            by_group[static_cast<std::size_t>(records[i].group)].push_back(i);
+    std::vector<double> lengths;
+    std::vector<InitialDeltaLength> kept(static_cast<std::size_t>(count) + 1);
+    for (std::int32_t i = 1; i <= count; ++i)
+        kept[static_cast<std::size_t>(i)] = records[i];
+    private_free(records);
+
+    // -- truss groups only; a later record of an element replaces an earlier one --
+    auto visit = [&](std::int32_t g, const GroupHeader &header) {
+        if (header.eltype != "2DTRUSS" && header.eltype != "3DTRUSS")
+            return false;
+        const std::int32_t n = header.element_count > 0 ? header.element_count : 0;
+        lengths.assign(static_cast<std::size_t>(n) + 1, 0.0);
+        for (std::int32_t i : by_group[static_cast<std::size_t>(g)]) {
+            const InitialDeltaLength &r = kept[static_cast<std::size_t>(i)];
+            if (r.element >= 1 && r.element <= n)   // elements outside the group are ignored
+                lengths[static_cast<std::size_t>(r.element)] = r.delta_length;
+        }
+        return true;
+    };
+    const ElementLoadKind kind{"IDL", "assemble_idl_loads", "idl_element", false, false, 1, idl_geometric_count,
+                               false};
+    assemble_element_loads(
+        vector, lc, job, highest_node, kind,
+        [&](double *ve, std::int32_t *flag, const ElementLoadInput &in) {
+            idl_element(ve, flag, in.nodes, in.MP, in.GP, in.type_name, in.coords, in.d,
+                        lengths[static_cast<std::size_t>(in.element)]);
+        },
+        visit);
 }

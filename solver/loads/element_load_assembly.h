@@ -1,12 +1,13 @@
 // solver/loads/element_load_assembly.h — the element-wise load kinds of a
-// load case: centrifugal (CF), self weight (SW) and rotational acceleration
-// (RA), assembled element by element into the load vector of make_loads.
+// load case: centrifugal (CF), self weight (SW), rotational acceleration
+// (RA), temperatures (TEMP) and imposed length changes (IDL), assembled
+// element by element into the load vector of make_loads.
 //
 // One assembler walks the element groups for every kind: it reads the
 // node coordinates (internal order, two per node in plane and axisymmetric
 // jobs, three in spatial ones), IDX1/IDX2 and MP/GP once per call, then per
 // group the element rows; auxiliary groups are skipped (RA also skips
-// AXSOL3 and AXSOL4).  Per element it builds the node list the kind's
+// AXSOL3 and AXSOL4, IDL visits 2DTRUSS and 3DTRUSS groups only).  Per element it builds the node list the kind's
 // dispatcher expects, checks the element's data, asks the dispatcher for
 // the element vector and adds it at the element's equation numbers
 // (element_equation_numbers; entries 0 are freedoms the node does not
@@ -33,12 +34,14 @@
 //
 // Node lists handed to the dispatchers (1-based internal node numbers):
 // the element's nodes; for a 2DBEAM then the release codes of both ends; for
-// a 3DBEAM the orientation node third, then the two codes.
+// a 3DBEAM the orientation node third, then the two codes (TEMP and IDL:
+// no codes).
 #pragma once
 
 #include <cstdint>
 
 #include "solver/frame/base_stress_files.h"
+#include "solver/frame/work_files.h"
 
 // assemble_centrifugal_loads: reads CF<lc> (omega x, y, z, then a point
 // x0, y0, z0 of the axis; an inline job stops in read_centrifugal) and adds
@@ -58,6 +61,20 @@ void assemble_selfweight_loads(double *vector, std::int32_t lc, const char *job,
 void assemble_rotaccel_loads(double *vector, std::int32_t lc, const char *job, std::int32_t highest_node,
                              const base_stress_table *base_stresses);
 
+// assemble_temperature_loads: reads the temperatures of TEMP<lc> by
+// internal node first (a file shorter than GLV[1] nodes prints "WARNING:
+// less temperature loads than node numbers -- missing temperatures set to
+// ZERO" and the missing ones are 0), then adds every element's th_element
+// vector; an element reads MP 1, 2 and 4 (E, nu, alpha).
+void assemble_temperature_loads(double *vector, std::int32_t lc, const char *job, std::int32_t highest_node);
+
+// assemble_idl_loads: reads IDL<lc> (group, element, length change) and adds
+// the idl_element vector of every element of the 2DTRUSS and 3DTRUSS
+// groups.  Per group the later of two records of one element acts; records
+// of another group, of an element outside 1 .. the group's count or of a
+// group that is not a truss group are ignored.
+void assemble_idl_loads(double *vector, std::int32_t lc, const char *job, std::int32_t highest_node);
+
 // -- helpers of the dispatchers --
 
 // x, y (and z when not null) [1..n] of the internal nodes nodes[1..n] from
@@ -69,3 +86,8 @@ void gather_element_coordinates(const std::int32_t *nodes, int n, const double *
 // t[1..n] = GP[0 .. n-1], the node thicknesses of plane-stress and shell
 // elements.
 void node_thicknesses(const double *GP, int n, double *t);
+
+// 1 when the free-list entry of a node owns an equation for every freedom
+// flagged in flags (ux .. rz, values above 0), the test a face or line load
+// makes of each of its loaded nodes.
+bool node_carries_freedoms(const FreelistEntry &entry, const std::uint8_t flags[6]);

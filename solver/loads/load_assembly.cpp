@@ -25,7 +25,10 @@
 #include "solver/frame/vector_slots.h"
 #include "solver/frame/work_files.h"
 #include "solver/loads/element_load_assembly.h"
+#include "solver/loads/internal_loads.h"
+#include "solver/loads/line_load_assembly.h"
 #include "solver/loads/node_loads.h"
+#include "solver/loads/pressure_loads.h"
 
 LoadModelState load_model_state;
 
@@ -45,20 +48,14 @@ struct LoadStateGuard {
     ~LoadStateGuard() { release_load_model_state(); }
 };
 
-// The load kinds not built yet: pressure, line loads, temperatures and
-// imposed length changes (LoadIndices bytes 4, 5, 6 and 8).
-[[noreturn]] void stop_element_kind(const char *kind, std::int32_t lc)
-{
-    char text[200];
-    std::snprintf(text, sizeof text, "element loads of kind %s (load case %d) not implemented,", kind, lc);
-    stop_with_error_named(text, "make_loads");
-}
-
-void assemble_load_case(double *vector, std::int32_t lc, const char *job, const LoadIndices &li, int axisymmetric)
+// The assemblers of the load kinds the load case's LoadIndices name, in the
+// order of the bytes.  formulation: 1, or 2 for loads on the current
+// geometry (follower loads).
+void assemble_load_case(double *vector, std::int32_t lc, const char *job, const LoadIndices &li, int axisymmetric,
+                        std::int32_t formulation)
 {
     const LoadModelState &s = load_model_state;
     const std::int32_t highest = s.nodes;
-    static const char *const kinds[10] = {"F", "PRESD", "CF", "SW", "P", "LINE", "TEMP", "CONTF", "IDL", "RA"};
     for (int b = 0; b < 10; ++b) {
         if (li.flag[b] == 0)
             continue;
@@ -75,14 +72,24 @@ void assemble_load_case(double *vector, std::int32_t lc, const char *job, const 
         case 3:
             assemble_selfweight_loads(vector, lc, job, highest, s.base_stresses);
             break;
+        case 4:
+            assemble_pressure_loads(vector, lc, job, highest, formulation);
+            break;
+        case 5:
+            assemble_line_loads(vector, lc, job, highest, formulation, s.base_stresses);
+            break;
+        case 6:
+            assemble_temperature_loads(vector, lc, job, highest);
+            break;
         case 7:
             assemble_contact_forces(vector, lc, job, axisymmetric, highest);
             break;
-        case 9:
-            assemble_rotaccel_loads(vector, lc, job, highest, s.base_stresses);
+        case 8:
+            assemble_idl_loads(vector, lc, job, highest);
             break;
         default:
-            stop_element_kind(kinds[b], lc);
+            assemble_rotaccel_loads(vector, lc, job, highest, s.base_stresses);
+            break;
         }
     }
 }
@@ -168,6 +175,8 @@ int make_loads(const char *job, std::int32_t lc, std::int32_t vector_kind, std::
     if (neq < 1 || nodes < 1)
         stop_with_error_named("unexpected error, no equations defined,", "make_loads");
     const int axisymmetric = glv[24] == 1 ? 1 : 0;
+    // the increments of the nonlinear analysis load the geometry "-prf" names
+    const std::int32_t formulation = mode == 1 || mode == 2 ? 1 : solver_options.prf;
     // the little-endian LOADS is only the one the sparse substitution reads
     const bool little_endian =
         solver_options.solver_flag == 100 && !run_context.inline_job && (mode == 1 || mode == 2);
@@ -180,9 +189,6 @@ int make_loads(const char *job, std::int32_t lc, std::int32_t vector_kind, std::
         indices = read_load_indices(job, count, run_context.data_version);
 
     const bool external = vector_kind == 1 || vector_kind == 3 || vector_kind == 4;
-    // internal forces: their element kernels are not part of this build
-    if (!external)
-        stop_with_error_named("internal load vectors not implemented,", "make_loads");
 
     LoadStateGuard state_guard;
     LoadModelState &s = load_model_state;
@@ -213,8 +219,18 @@ int make_loads(const char *job, std::int32_t lc, std::int32_t vector_kind, std::
         s.base_stresses = ReadBaseStr(job, run_context.data_version, lc, 31, glv[52]);
     }
 
-    // -- 7. external loads --
+    // -- 8. internal forces, big-endian whatever the solver --
     std::vector<double> vector;
+    if (!external) {
+        for (std::int32_t slot = 1; slot <= count; ++slot) {
+            vector.assign(static_cast<std::size_t>(neq) + 1, 0.0);
+            assemble_internal_loads(vector.data(), job, lc, nodes);
+            write_load_slot(file.fd, slot, neq, vector.data());
+        }
+        return 0;
+    }
+
+    // -- 7. external loads --
     {
         std::int32_t from = mode == 1 ? 1 : lc, to = mode == 1 ? count : lc;
         if (vector_kind == 4)
@@ -223,7 +239,8 @@ int make_loads(const char *job, std::int32_t lc, std::int32_t vector_kind, std::
             vector.assign(static_cast<std::size_t>(neq) + 1, 0.0);
             if (static_cast<std::size_t>(c) >= indices.size())
                 stop_with_error_named("unexpected error, loadcase number too high,", "make_loads");
-            assemble_load_case(vector.data(), c, job, indices[static_cast<std::size_t>(c)], axisymmetric);
+            assemble_load_case(vector.data(), c, job, indices[static_cast<std::size_t>(c)], axisymmetric,
+                               formulation);
             if (!solver_options.fast1) {
                 char line[60];
                 std::snprintf(line, sizeof line, "lc: %ld finished\n", static_cast<long>(c));

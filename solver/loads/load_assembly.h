@@ -11,11 +11,15 @@
 // Per load case the assemblers of the load kinds its LoadIndices name add
 // into one vector of neq + 1 doubles (1-based); only one vector is in memory
 // at a time.  Node forces, prescribed displacements and contact forces act
-// on nodes (node_loads.h); centrifugal loads, self weight and rotational
-// acceleration are assembled element by element (element_load_assembly.h).
-// Pressure, line loads, temperatures and imposed length changes are not
-// part of this build yet: a load case that names one stops the run with a
-// message naming the kind.
+// on nodes (node_loads.h); centrifugal loads, self weight, rotational
+// acceleration, temperatures and imposed length changes are assembled
+// element by element (element_load_assembly.h), pressures face by face
+// (pressure_loads.h) and line loads record by record (line_load_assembly.h).
+// Pressures and line loads act on the initial geometry in modes 1 and 2,
+// and on the geometry "-prf" names (1 initial, 2 current) in the increments
+// of the nonlinear analysis.
+// The internal forces of a nonlinear load case (vector kind 2) replace the
+// load kinds: assemble_internal_loads (internal_loads.h) alone fills them.
 #pragma once
 
 #include <cstdint>

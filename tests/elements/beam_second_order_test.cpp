@@ -3,6 +3,8 @@
 // the test), the P-Delta cantilever with its second-order base moment,
 // released ends, temperatures, the shared helpers and every stop.
 #include "solver/elements/beam_second_order.h"
+#include "solver/results/beam_loads.h"
+#include "solver/results/line_element_forces.h"
 #include "solver/elements/beams.h"
 #include "solver/elements/element_types.h"
 #include "solver/elements/second_order_common.h"
@@ -393,9 +395,6 @@ TEST(Beam3DSecondOrder, Stops)
     exception.set_forces(1, 2, 1.0f, 1.0f, 1);
     EXPECT_EQ(forces(exception.get(), nullptr, nullptr, nullptr, nullptr, xv),
               "unexpected error Gr 1, Element 2 in 'form_2nd_stresses_3DBEAM', wrong routine");
-    const char *loads = "second-order beam element loads not available yet, 'form_2nd_stresses_3DBEAM'";
-    EXPECT_EQ(forces(c.base.get(), q, q, nullptr, nullptr, xv), loads);
-    EXPECT_EQ(forces(c.base.get(), nullptr, nullptr, q, q, xv), loads);
     EXPECT_EQ(forces(c.base.get(), q, nullptr, nullptr, q, xv), "");   // half pairs are not in use
     double coincident[4] = {0, 0, 0, 0};
     EXPECT_EQ(forces(c.base.get(), nullptr, nullptr, nullptr, nullptr, coincident),
@@ -430,4 +429,42 @@ TEST(SecondOrderHelpers, PackedProductAndRotation)
     GlobalToLocal(v, v, ex, ez, ey, 6);   // in place
     EXPECT_EQ(std::vector<double>(v, v + 6), (std::vector<double>{2, 3, 1, 5, 6, 4}));
     EXPECT_EQ(stop_message([&] { GlobalToLocal(v, w, ex, ez, ey, 4); }), "unexpected error in 'GlobalToLocal'");
+}
+
+// Span loads in the second-order forces: a uniform q along local y gives
+// the mid-span Mz as the mean of the ends less q L^2 / 8; with no base
+// normal force and no axial strain the record equals the linear one of the
+// recovery, for loads in both planes, a linear torque and a released end.
+TEST(Beam3DSecondOrder, SpanLoads)
+{
+    const double E = 1000.0, nu = 0.3, A = 1.0, Iz = 0.2, Iy = 0.1, It = 0.15, L = 2.0;
+    const double x[4] = {0, 0, L, 0}, y[4] = {0, 0, 0, 1}, z[4] = {0, 0, 0, 0};
+    BaseStressModel base(1);
+    base.set_forces(1, 2, 0.0f, 0.0f);
+    const double q = 3.0, uniform[3] = {0.0, q, 0.0};
+    const double zero[13] = {};
+    double out[18];
+    form_2nd_stresses_3DBEAM(out, zero, x, y, z, E, nu, A, Iz, Iy, It, 0.0, 0.0, 0, 0, uniform, uniform, nullptr,
+                             nullptr, 0.0, nullptr, 1, 2, base.get());
+    EXPECT_NEAR(out[17], (out[5] + out[11]) / 2 - q * L * L / 8, 1e-12);
+    EXPECT_NEAR(out[5], q * L * L / 12, 1e-12);
+    EXPECT_NEAR(out[1], q * L / 2, 1e-12);
+    EXPECT_NEAR(out[7], -q * L / 2, 1e-12);
+
+    // against the linear record: no axial strain (u1 = u7), N = 0
+    const double disp[13] = {0, 0.01, 0.002, -0.003, 0.004, 0.001, -0.002, 0.01, -0.001, 0.002, -0.003, 0.0025, 0.001};
+    const double fs[3] = {0.5, 2.0, -1.0}, fe[3] = {-0.5, 4.0, 3.0}, ms[3] = {1.0, 0.5, -0.25}, me[3] = {2.0, -0.5, 0.75};
+    for (int release2 : {0, 3}) {
+        double second[18], linear[18] = {}, f0[13];
+        form_2nd_stresses_3DBEAM(second, disp, x, y, z, E, nu, A, Iz, Iy, It, 0.0, 0.0, 0, release2, fs, fe, ms, me,
+                                 0.0, nullptr, 1, 2, base.get());
+        forces_3DBEAM(f0, x, y, z, E, nu, A, Iz, Iy, It, 0.0, 0.0, 0, release2, fs, fe, ms, me, 0, 0, nullptr);
+        form_stresses_3DBEAM(linear, disp, x, y, z, E, nu, A, Iz, Iy, It, 0.0, 0.0, 0, release2, f0, fs, fe, ms, me,
+                             0.0, nullptr);
+        for (int i = 0; i < 18; ++i)
+            EXPECT_NEAR(second[i], linear[i], 1e-11 * (1.0 + std::fabs(linear[i]))) << release2 << " " << i;
+        if (release2 == 3) {
+            EXPECT_NEAR(second[11], 0.0, 1e-12);
+        }
+    }
 }

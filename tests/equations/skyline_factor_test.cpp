@@ -69,7 +69,30 @@ TEST(SkylineFactor, FactorsReproduceTheMatrix)
     EXPECT_LT(worst, 1e-12);
 }
 
-TEST(SkylineFactor, BitwiseSameForEveryBudgetAndKernel)
+// Forces a kernel path and a tile width for one scope.
+struct ForcedKernel {
+    ForcedKernel(XdotPath path, int width)
+    {
+        EXPECT_TRUE(xdot_force_path(path));
+        EXPECT_TRUE(xdot_force_tile_width(width));
+    }
+    ~ForcedKernel()
+    {
+        xdot_force_path(XdotPath::automatic);
+        xdot_force_tile_width(0);
+    }
+};
+
+std::vector<XdotPath> available_paths()
+{
+    std::vector<XdotPath> paths;
+    for (XdotPath p : {XdotPath::avx512, XdotPath::avx2, XdotPath::portable})
+        if (xdot_path_available(p))
+            paths.push_back(p);
+    return paths;
+}
+
+TEST(SkylineFactor, BitwiseSameForEveryBudgetPathAndTileWidth)
 {
     const SkylineTestMatrix s = make_skyline_test_matrix(300, 70, 11);
     const Factored whole = factor(s, 1 << 22);
@@ -80,10 +103,35 @@ TEST(SkylineFactor, BitwiseSameForEveryBudgetAndKernel)
         EXPECT_TRUE(same_bits(whole.flat, part.flat)) << "budget " << budget;
         EXPECT_TRUE(same_bits(whole.pivots, part.pivots)) << "budget " << budget;
     }
-    const bool before = xdot_force_portable(true);
-    const Factored portable = factor(s, 500);
-    xdot_force_portable(before);
-    EXPECT_TRUE(same_bits(whole.flat, portable.flat)) << "kernel " << xdot_kernel_name();
+    // every path with every width, in one block and in many (a tile then
+    // also spans the end of a block and the rows of coupled blocks)
+    for (XdotPath path : available_paths())
+        for (int width : {1, 2, 4, 8})
+            for (std::int64_t budget : {1 << 22, 500}) {
+                const ForcedKernel forced(path, width);
+                const Factored f = factor(s, budget);
+                EXPECT_TRUE(same_bits(whole.flat, f.flat))
+                    << xdot_kernel_name() << " width " << width << " budget " << budget;
+                EXPECT_TRUE(same_bits(whole.pivots, f.pivots))
+                    << xdot_kernel_name() << " width " << width << " budget " << budget;
+            }
+}
+
+TEST(ExtendedSums, TileWidthsOfThePaths)
+{
+    for (XdotPath path : available_paths()) {
+        const ForcedKernel forced(path, 0);
+        const int w = xdot_tile_width();
+        EXPECT_TRUE(w == 1 || w == 2 || w == 4 || w == 8) << xdot_kernel_name() << " " << w;
+    }
+    // a forced width holds for every path; a width without a kernel is refused
+    const ForcedKernel forced(XdotPath::portable, 2);
+    for (int bad : {-1, 3, 16})
+        EXPECT_FALSE(xdot_force_tile_width(bad)) << bad;
+    EXPECT_EQ(xdot_tile_width(), 2);
+    EXPECT_TRUE(xdot_force_path(XdotPath::automatic));
+    EXPECT_EQ(xdot_tile_width(), 2);
+    EXPECT_NE(xdot_path(), XdotPath::automatic);
 }
 
 TEST(SkylineFactor, ColumnLongerThanBudgetFormsItsOwnBlock)
@@ -218,24 +266,40 @@ TEST(ExtendedSums, MoreAccurateThanDoubleAndPathsAgree)
     const std::int64_t len = static_cast<std::int64_t>(x.size());
     EXPECT_EQ(xdot_sub(0.0, x.data(), y.data(), len), -1.0);
     const double v = xdot_sub(0.5, x.data() + 3, y.data() + 1, len - 5);
-    const bool before = xdot_force_portable(true);
-    EXPECT_EQ(xdot_sub(0.5, x.data() + 3, y.data() + 1, len - 5), v);
-    xdot_force_portable(before);
-    // the four-column form gives the single sums bit by bit
-    const double a[4] = {1, 2, 3, 4};
-    const double *ys[4] = {y.data(), x.data(), y.data() + 2, x.data() + 5};
-    const std::int64_t lens[4] = {len, 30, 17, 3};
-    double out[4];
-    xdot_sub4(a, x.data(), ys, lens, out);
-    for (int q = 0; q < 4; ++q)
-        EXPECT_EQ(out[q], xdot_sub(a[q], x.data(), ys[q], lens[q]));
-    const double a8[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    const double *ys8[8] = {y.data(), x.data(), y.data() + 2, x.data() + 5, y.data() + 9, x.data(), y.data(), x.data() + 1};
-    const std::int64_t lens8[8] = {len, 30, 17, 3, 64, 0, 40, 41};
-    double out8[8];
-    xdot_sub8(a8, x.data(), ys8, lens8, out8);
-    for (int q = 0; q < 8; ++q)
-        EXPECT_EQ(out8[q], xdot_sub(a8[q], x.data(), ys8[q], lens8[q]));
+    // sums of several lengths (tails, common chunks shorter than some sums,
+    // empty sums) in tiles of two, four and eight give the single sums bit
+    // by bit, and every path gives the same bits
+    const double a[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const double *ys[8] = {y.data(), x.data(), y.data() + 2, x.data() + 5, y.data() + 9, x.data(), y.data(), x.data() + 1};
+    const std::int64_t lens[8] = {len, 30, 17, 3, 64, 0, 40, 41};
+    const std::int64_t lens_long[8] = {len, len - 1, 64, 66, len - 9, 48, 72, 71};
+    std::vector<double> reference;
+    for (XdotPath path : available_paths()) {
+        const ForcedKernel forced(path, 0);
+        EXPECT_EQ(xdot_sub(0.5, x.data() + 3, y.data() + 1, len - 5), v) << xdot_kernel_name();
+        std::vector<double> sums;
+        for (const std::int64_t *l : {lens, lens_long}) {
+            double out2[2], out4[4], out8[8];
+            xdot_sub2(a, x.data(), ys, l, out2);
+            xdot_sub4(a, x.data(), ys, l, out4);
+            xdot_sub8(a, x.data(), ys, l, out8);
+            for (int q = 0; q < 8; ++q) {
+                const double single = xdot_sub(a[q], x.data(), ys[q], l[q]);
+                sums.push_back(single);
+                if (q < 2) {
+                    EXPECT_EQ(out2[q], single) << xdot_kernel_name() << " column " << q;
+                }
+                if (q < 4) {
+                    EXPECT_EQ(out4[q], single) << xdot_kernel_name() << " column " << q;
+                }
+                EXPECT_EQ(out8[q], single) << xdot_kernel_name() << " column " << q;
+            }
+        }
+        if (reference.empty())
+            reference = sums;
+        else
+            EXPECT_TRUE(same_bits(reference, sums)) << xdot_kernel_name();
+    }
     // reversed second factor
     std::vector<double> r(y.rbegin(), y.rend());
     EXPECT_EQ(xdot_sub_reversed(0.0, x.data(), r.data() + r.size() - 1, len), -1.0);

@@ -282,6 +282,43 @@ TEST_F(LoadCases, NonFiniteCentrifugalAndSelfWeightStop)
               "non-finite value of load case 1 in inline job 'read_selfweight'");
 }
 
+// A NaN or infinity among the values of a pressure or line-load record, or
+// among the temperatures read from TEMP, stops the reader of either version
+// naming the record (the node) and the file; inline line loads stop alike.
+TEST_F(LoadCases, NonFiniteFaceLoadsAndTemperaturesStop)
+{
+    std::int32_t count = 0, short_file = 0;
+    for (std::int32_t version : {2, 3})
+        for (double bad : {std::nan(""), HUGE_VAL}) {
+            SCOPED_TRACE("version " + std::to_string(version) + " " + std::to_string(bad));
+            const char *j = job.c_str();
+            TestModel m = loaded_model();
+            m.p[2][2].value[7] = bad;   // the last slot of the 8-node record
+            use_model(version == 2 ? Mode::v2 : Mode::v3, m);
+            EXPECT_EQ(stop_message([&] { read_pressure(j, 2, count, version); }),
+                      "non-finite value at record 2 in file '" + input_path("P2") + "' '" +
+                          (version == 2 ? "read_pressure" : "ReadPressure") + "'");
+            m = loaded_model();
+            m.line[1][1].value[1] = -bad;
+            use_model(version == 2 ? Mode::v2 : Mode::v3, m);
+            EXPECT_EQ(stop_message([&] { read_lineloads(j, 1, count, version); }),
+                      "non-finite value at record 1 in file '" + input_path("LINE1") + "' '" +
+                          (version == 2 ? "read_lineloads" : "ReadLineloads") + "'");
+            m = loaded_model();
+            m.temp[2][3] = bad;
+            use_model(version == 2 ? Mode::v2 : Mode::v3, m);
+            const std::vector<std::int32_t> table = {0, 1, 2, 3, 4, 5, 6};
+            EXPECT_EQ(stop_message([&] { read_renum_thermloads(table, 6, 2, short_file, j, version); }),
+                      "non-finite value at node 3 in file '" + input_path("TEMP2") + "' '" +
+                          (version == 2 ? "read_renum_thermloads" : "ReadRenumThermloads") + "'");
+        }
+    TestModel m = loaded_model();
+    m.line[1][1].value[0] = std::nan("");
+    use_model(Mode::inline_block, m);
+    EXPECT_EQ(stop_message([&] { read_lineloads(job.c_str(), 1, count, 3); }),
+              "non-finite value of load case 1 in inline job 'read_lineloads'");
+}
+
 // A node number outside 1..GLV[1] in a node-record file is refused in both
 // versions; the face loads keep their node slots unchecked.
 TEST_F(LoadCases, NodesOutsideTheModel)

@@ -260,6 +260,17 @@ TEST_F(NodeCoordinates, DeformedStateOfLoadCases)
     EXPECT_EQ(stop_message([&] { read_incr_deflt(INT32_MAX, 6, lc, j); }),
               "Error reading file '" + path + "' 'read_incr_deflt'");
     EXPECT_DOUBLE_EQ(read_deflt(identity, 5, 6, lc, j, 71)[30], 5.6);
+    // a NaN or infinity stops both readers naming the input node and the file
+    for (double bad : {std::nan(""), -HUGE_VAL}) {
+        FileBody damaged(2);
+        for (std::int32_t k = 1; k <= 5; ++k)
+            for (int f = 1; f <= 6; ++f)
+                damaged.f64(k == 4 && f == 3 ? bad : k + f / 10.0);
+        write_big_endian(path, damaged);
+        const std::string want = "non-finite value at node 4 in file '" + path + "'";
+        EXPECT_EQ(stop_message([&] { read_deflt(kTable, 5, 6, lc, j, 61); }), want + " 'read_deflt'");
+        EXPECT_EQ(stop_message([&] { read_incr_deflt(5, 6, lc, j); }), want + " 'read_incr_deflt'");
+    }
     FileBody coort_incr(2);
     for (std::int32_t k = 1; k <= 5; ++k)
         for (int c = 0; c < 3; ++c)

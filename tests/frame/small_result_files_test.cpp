@@ -169,6 +169,16 @@ TEST_F(SmallResultFiles, ImposedLengthChanges)
     write_bytes("input/idl2", headed(1025, body));
     EXPECT_EQ(stop_message([&] { ReadInitialDeltaLength(job(), 3, 2, &n); }),
               "Error reading file '" + file("input/idl2") + "' 'ReadInitialDeltaLength'");
+
+    // a length change that is not finite
+    put_le_int32(&body[0], 2);
+    for (double bad : {std::nan(""), -HUGE_VAL}) {
+        std::vector<unsigned char> damaged = body;
+        put_le_double(&damaged[4 + 16 + 8], bad);
+        write_bytes("input/idl2", headed(1025, damaged));
+        EXPECT_EQ(stop_message([&] { ReadInitialDeltaLength(job(), 3, 2, &n); }),
+                  "non-finite value at record 2 in file '" + file("input/idl2") + "' 'ReadInitialDeltaLength'");
+    }
 }
 
 TEST_F(SmallResultFiles, RotationalAcceleration)

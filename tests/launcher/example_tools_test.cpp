@@ -256,6 +256,26 @@ ModelCase clamped_plate()
             {0.0, 0.0, q}};
 }
 
+// The example of scripts/run-example: the cantilever solved with its stress
+// recovery, its tip deflection and clamped-end moment printed beside the
+// hand values by show_example_result.
+TEST(ExampleJob, RunsWithStressesAndShowsTheRootMoment)
+{
+    TempFolder folder;
+    const ProgramRun made = tool("make_example_job", {folder.path});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string job = made.out.substr(0, made.out.find('\n'));
+    const ProgramRun run = tool("solvixcon", {"-j", job, "-a1", "-nw"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const ProgramRun shown = tool("show_example_result", {job});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    // P L = 1000 N x 2 m, to float32
+    EXPECT_NE(shown.out.find("moment Mz at the clamped end from STR1:  2.000000e+03 N m\n"), std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("hand value P L:                          2.000000e+03 N m\n"), std::string::npos)
+        << shown.out;
+}
+
 struct ExampleModels : ::testing::TestWithParam<ModelCase> {
     TempFolder folder;
 };

@@ -284,12 +284,16 @@ TEST_F(StaticRun, RerunTypesUseOnlyACurrentFactor)
     EXPECT_NE(r.out.find("no current factorised stiffness matrix for solver 1"), std::string::npos) << r.out;
 }
 
-TEST_F(StaticRun, StressesNotYetAvailableWithoutNs)
+TEST_F(StaticRun, SolidStressesNotYetAvailableWithoutNs)
 {
-    write_static_job(job, cantilever_3DBEAM_job(2, 1.0, 1.0));
+    write_static_job(job, solid_3DSOL8_job(2, 1, 1));
     const ProgramRun r = solvixcon(job, {"-a1"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.out.find("stress recovery is not available yet, run with option -ns"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("stress recovery of element type 3DSOL8 (group 1) not available yet, run with option -ns"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(std::ifstream(result_path(job, "DEFPLOT")).good());
+    EXPECT_FALSE(std::ifstream(result_path(job, "STR1")).good());
 }
 
 // A block of 4 x 4 x 4 3DSOL8 with a prescribed uz at a far corner besides

@@ -23,74 +23,13 @@
 #include "solver/loads/load_assembly.h"
 #include "solver/loads/rotaccel_loads.h"
 #include "solver/loads/selfweight_loads.h"
+#include "loads/element_load_job.h"
+#include "support/base_stress_model.h"
 #include "support/static_models.h"
 
 namespace {
 
 constexpr double kRho = 2.5;
-
-struct ElementLoadJob : SetupJob {
-    GLV glv;   // as the set-up left it
-
-    // Writes the model (dimension dim), runs the set-up and keeps its GLV.
-    void build(const TestModel &m, std::int32_t load_cases, std::int32_t dim)
-    {
-        GLV g = frame_glv(m, load_cases);
-        g[24] = dim;
-        write_job(m, g);
-        setup(job.c_str(), 0, 10, 0, 1);
-        glv = run_context.glv;
-    }
-    // Rewrites the model files after the set-up, as a re-run finds them.
-    void rewrite(const TestModel &m, std::int32_t load_cases)
-    {
-        GLV g = frame_glv(m, load_cases);
-        g[2] = glv[2];
-        g[24] = glv[24];
-        write_job(m, g);
-    }
-    // The LOADS slots of all load cases (mode 1).
-    std::vector<std::vector<double>> loads()
-    {
-        make_loads(job.c_str(), 0, 1, 1, 0);
-        const std::vector<double> all = be_doubles(stiff("LOADS"));
-        const std::size_t n = static_cast<std::size_t>(glv[2]);
-        std::vector<std::vector<double>> slots;
-        for (std::size_t s = 0; s * n < all.size(); ++s)
-            slots.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(s * n),
-                               all.begin() + static_cast<std::ptrdiff_t>((s + 1) * n));
-        return slots;
-    }
-    // Equation (1-based, 0 none) of freedom d of input node `node`.
-    std::int32_t equation(std::int32_t node, int d)
-    {
-        const std::vector<std::int32_t> rem = read_renumbered_nodes(job.c_str(), glv[1], 3);
-        FreelistEntry *fl = read_freelist(job.c_str(), glv[1], 1, 3);
-        const std::int32_t e = freelist_equation(fl[rem[static_cast<std::size_t>(node)]], d);
-        private_free(fl);
-        return e;
-    }
-    // Adds an element vector of the nodes (input numbers) with the freedom
-    // directions dirs per node into want.
-    void place(std::vector<double> &want, const std::vector<int> &nodes, const std::vector<int> &dirs,
-               const double *v)
-    {
-        int k = 1;
-        for (int n : nodes)
-            for (int d : dirs)
-                want[static_cast<std::size_t>(equation(n, d) - 1)] += v[k++];
-    }
-};
-
-void expect_vector(const std::vector<double> &got, const std::vector<double> &want, const char *what)
-{
-    ASSERT_EQ(got.size(), want.size()) << what;
-    double scale = 0.0;
-    for (double w : want)
-        scale = std::max(scale, std::fabs(w));
-    for (std::size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i], want[i], 1e-14 * scale) << what << ", equation " << i + 1;
-}
 
 // A plane block: 2DPN4 1-2-3-4 of unit size and a 2DTRUSS 2-5, material 1
 // with the density kRho, truss area 0.1; node 1 held.
@@ -240,8 +179,9 @@ TEST_F(ElementLoadJob, GroupsAndElementsWithoutLoad)
 
 // 3DBEAM groups: the orientation node and the release codes reach the
 // kernels; with the base stresses of a second-order load case an exception
-// group gives the linear vector, an element beyond the group's stored count
-// and a group that is no exception group stop.
+// group gives the linear vector, any other group the release with the
+// geometric stiffness of its normal force, and an element beyond the
+// group's stored count stops.
 TEST_F(ElementLoadJob, SpaceBeamsAndBaseStresses)
 {
     StaticJob s = cantilever_3DBEAM_job(2, 2.0, 0.0);
@@ -270,11 +210,12 @@ TEST_F(ElementLoadJob, SpaceBeamsAndBaseStresses)
 
     // -- second order: BASESTR of load case 1 written by the job writer --
     JobWriter w(job, 3);
+    const float N = -1.0e6f;   // a compression that changes the released end forces visibly
     auto base_stresses = [&](std::int32_t exception, std::int32_t count) {
         FileBody body(3);
         body.i32(1).i32(1).i32(exception).i32(count).i32(2).i32(1);
         for (int i = 0; i < 2 * count; ++i)
-            body.f32(-1000.0f);
+            body.f32(N);
         w.add_keyed_file("linbresults", "BASESTR", content_type::BASESTR, body, true, 1);
     };
     base_stresses(1, 2);
@@ -284,9 +225,29 @@ TEST_F(ElementLoadJob, SpaceBeamsAndBaseStresses)
     base_stresses(1, 0);
     EXPECT_EQ(STOP_MESSAGE(make_loads(job.c_str(), 1, 1, 2, 2)),
               "unexpected error Gr 1, Element 1 in 'release_end_forces_3DBEAM'");
+    // any other group: the released element condenses with its geometric stiffness
     base_stresses(0, 2);
-    EXPECT_EQ(STOP_MESSAGE(make_loads(job.c_str(), 1, 1, 2, 2)),
-              "second-order beam release not available yet, 'release_end_forces_3DBEAM'");
+    make_loads(job.c_str(), 1, 1, 2, 2);
+    BaseStressModel table(1);
+    table.set_forces(1, 2, N, N);
+    std::vector<double> want2(glv[2], 0.0);
+    for (int e = 1; e <= 2; ++e) {
+        const double x[4] = {0, m.coords[e][0], m.coords[e + 1][0], 0.3};
+        const double y[4] = {0, m.coords[e][1], m.coords[e + 1][1], 1.0};
+        const double z[4] = {0, m.coords[e][2], m.coords[e + 1][2], 0.4};
+        double v[13];
+        sw_3DBEAM(v, x, y, z, b.A, kRho, g[0], g[1], g[2], b.E, b.nu, b.Iz, b.Iy, b.It, b.ky, b.kz, 0,
+                  e == 1 ? 5 : 0, 1, e, table.get());
+        place(want2, {e, e + 1}, {0, 1, 2, 3, 4, 5}, v);
+    }
+    const std::vector<double> second_order = be_doubles(stiff("LOADS"));
+    expect_vector(second_order, want2, "SW, second order");
+    double change = 0.0, scale = 0.0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        change = std::fmax(change, std::fabs(second_order[i] - got[i]));
+        scale = std::fmax(scale, std::fabs(got[i]));
+    }
+    EXPECT_GT(change, 5e-4 * scale);
     // without base stresses (LoadFlag2ndOrder 1) the table is not read
     make_loads(job.c_str(), 1, 1, 2, 1);
     EXPECT_EQ(be_doubles(stiff("LOADS")), got);

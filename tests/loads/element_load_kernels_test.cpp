@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "solver/elements/beam_second_order.h"
 #include "solver/elements/beams.h"
 #include "solver/loads/beam_releases.h"
 #include "solver/loads/centrifugal_loads.h"
 #include "solver/loads/rotaccel_loads.h"
 #include "solver/loads/selfweight_loads.h"
+#include "support/dense_system.h"
 #include "support/solver_scope.h"
 
 namespace {
@@ -328,9 +330,9 @@ TEST_F(ElementLoads, DegenerateGeometryStops)
 }
 
 // With base stresses the release routine of the 3DBEAM looks up the
-// element's group: an element outside the group's count stops, an
-// exception group condenses as in a linear run, any other group needs the
-// geometric stiffness, which is not built yet.  Codes 0 and 0 read nothing.
+// element's group: an element outside the group's count, or a block without
+// its two normal forces, stops; an exception group condenses as in a linear
+// run.  Codes 0 and 0 read nothing.
 TEST_F(ElementLoads, SecondOrderReleaseOfTheSpaceBeam)
 {
     std::vector<float> values(2 * 2 * 1, 100.0f);
@@ -353,6 +355,89 @@ TEST_F(ElementLoads, SecondOrderReleaseOfTheSpaceBeam)
     table[1].present = 0;
     EXPECT_EQ(STOP_MESSAGE(release(3, 0, 1, 1, table.data())),
               "unexpected error Gr 1, Element 1 in 'release_end_forces_3DBEAM'");
+    table[2].values_per_node = 0;
+    table[2].nodes_per_element = 1;
     EXPECT_EQ(STOP_MESSAGE(release(3, 0, 2, 1, table.data())),
-              "second-order beam release not available yet, 'release_end_forces_3DBEAM'");
+              "unexpected error Gr 2, Element 1 in 'release_end_forces_3DBEAM'");
+}
+
+// The second-order release condenses the released freedoms out of K_E + N G
+// jointly: with N = 0 it is the linear release, with N != 0 the condensation
+// f_k - K_kr K_rr^-1 f_r of that sum formed densely here (an oblique beam
+// with shear deformation, so that the local axes come from the coordinates
+// and both bending planes count); a compression beyond the released
+// block's stiffness stops the condensation.
+TEST_F(ElementLoads, SecondOrderReleaseIsTheJointCondensation)
+{
+    const double x[4] = {0, 0.5, 2.1, 0.3}, y[4] = {0, -0.2, 0.9, 1.4}, z[4] = {0, 0.1, 1.3, -0.6};
+    const double L = std::sqrt(1.6 * 1.6 + 1.1 * 1.1 + 1.2 * 1.2);
+    const double Iz = 4e-4, Iy = 2.5e-4, J = 1.5e-4, fy = 0.8, fz = 0.6;
+    const std::vector<double> clamped = one_based({1.5, 2.0, -3.0, 0.7, 1.1, -0.9, -2.5, 4.0, 0.5, -0.3, 2.2, 1.4});
+    std::vector<float> values;
+    for (float n : {0.0f, 0.0f, -90.0f, -110.0f, 200.0f, 300.0f})
+        values.push_back(n);
+    std::vector<base_stress_table> table(2, base_stress_table{});
+    table[1] = {1, 0, 3, 2, 1, values.data()};   // N = 0, -100 and 250
+    auto release = [&](int c1, int c2, int element, const base_stress_table *bs) {
+        std::vector<double> v = clamped;
+        release_end_forces_3DBEAM(v.data(), x, y, z, L, kE, kNu, kA, Iz, Iy, J, fy, fz, c1, c2, 1, element, bs);
+        return v;
+    };
+    // K_E and the unit G in local axes, without releases
+    packed_element_matrix ke = new_packed_element_matrix(12), kg = new_packed_element_matrix(12);
+    form_stiffness_3DBEAM(ke.values(), x, y, z, kE, kNu, kA, Iz, Iy, J, fy, fz, 0, 0, 1, 1, 2);
+    form_geo_stiffness_3DBEAM(kg.values(), x, y, z, 1.0, 0, 0, 1, 1, 2);
+    const struct {
+        int c1, c2;
+        std::vector<int> released;   // local freedoms
+    } rows[] = {{3, 0, {6}}, {5, 2, {5, 6, 11}}, {6, 2, {4, 6, 11}}, {0, 7, {10, 11, 12}}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::to_string(r.c1) + "/" + std::to_string(r.c2));
+        const std::vector<double> linear = release(r.c1, r.c2, 1, nullptr);
+        const std::vector<double> zero = release(r.c1, r.c2, 1, table.data());
+        for (int i = 1; i <= 12; ++i)
+            EXPECT_NEAR(zero[static_cast<std::size_t>(i)], linear[static_cast<std::size_t>(i)],
+                        1e-12 * (1.0 + std::fabs(linear[static_cast<std::size_t>(i)])))
+                << "N = 0, entry " << i;
+        for (int element : {2, 3}) {
+            const double N = element == 2 ? -100.0 : 250.0;
+            const std::vector<double> got = release(r.c1, r.c2, element, table.data());
+            const int nr = static_cast<int>(r.released.size());
+            DenseSystem Krr(nr);
+            std::vector<double> fr(static_cast<std::size_t>(nr) + 1);
+            for (int a = 1; a <= nr; ++a) {
+                const int i = r.released[static_cast<std::size_t>(a - 1)];
+                fr[static_cast<std::size_t>(a)] = clamped[static_cast<std::size_t>(i)];
+                for (int b = 1; b <= nr; ++b) {
+                    const int j = r.released[static_cast<std::size_t>(b - 1)];
+                    Krr(a, b) = ke(i, j) + N * kg(i, j);
+                }
+            }
+            const std::vector<double> y_r = dense_solve(Krr, fr);
+            for (int i = 1; i <= 12; ++i) {
+                const auto at = std::find(r.released.begin(), r.released.end(), i);
+                if (at != r.released.end()) {
+                    EXPECT_EQ(got[static_cast<std::size_t>(i)], 0.0) << "N " << N << ", entry " << i;
+                    continue;
+                }
+                double want = clamped[static_cast<std::size_t>(i)];
+                for (int b = 1; b <= nr; ++b) {
+                    const int j = r.released[static_cast<std::size_t>(b - 1)];
+                    want -= (ke(i, j) + N * kg(i, j)) * y_r[static_cast<std::size_t>(b)];
+                }
+                EXPECT_NEAR(got[static_cast<std::size_t>(i)], want, 1e-12 * (1.0 + std::fabs(want)))
+                    << "N " << N << ", entry " << i;
+            }
+            // the geometric part counts: the result differs from the linear one
+            double diff = 0.0;
+            for (int i = 1; i <= 12; ++i)
+                diff = std::fmax(diff, std::fabs(got[static_cast<std::size_t>(i)] - linear[static_cast<std::size_t>(i)]));
+            EXPECT_GT(diff, 1e-3) << "N " << N;
+        }
+    }
+    // a compression above the released rotation's own stiffness: 4 E Iz / L
+    // + 2 N L / 15 < 0 once -N > 30 E Iz / L^2
+    const float crush = static_cast<float>(-31.0 * kE * Iz / (L * L));
+    values[2] = values[3] = crush;
+    EXPECT_EQ(STOP_MESSAGE(release(3, 0, 2, table.data())), "sqrt error in 'condense_chol'");
 }

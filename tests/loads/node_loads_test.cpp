@@ -142,11 +142,11 @@ TEST_F(NodeLoads, MarkerValueOnPrescribedFreedomStops)
 TEST_F(NodeLoads, StopsOfMakeLoads)
 {
     TestModel m = two_load_cases();
-    m.li[2].flag[4] = 1;   // pressure in load case 2
+    m.li[2].flag[4] = 1;   // pressure in load case 2: a face of a plane model has no word
+    m.p[2] = {FaceLoadRecord{}, face_load("2DPS4", 1, {1, 2, 3, 4}, {1.0, 1.0, 1.0, 1.0})};
     build(m, 2);
     const char *j = job.c_str();
-    EXPECT_EQ(STOP_MESSAGE(make_loads(j, 0, 1, 1, 0)),
-              "element loads of kind P (load case 2) not implemented, 'make_loads'");
+    EXPECT_EQ(STOP_MESSAGE(make_loads(j, 0, 1, 1, 0)), "unexpected error 'numnodes_press'");
     EXPECT_EQ(STOP_MESSAGE(make_loads(j, 0, 2, 1, 0)), "unexpected error 1, 'make_loads'");
     EXPECT_EQ(STOP_MESSAGE(make_loads(j, 1, 1, 1, 0)), "unexpected error 2, 'make_loads'");
     EXPECT_EQ(STOP_MESSAGE(make_loads(j, 0, 1, 3, 0)), "unexpected error, no loadcase defined, 'make_loads'");
@@ -154,7 +154,6 @@ TEST_F(NodeLoads, StopsOfMakeLoads)
               "unexpected error, loadcase number too high, 'make_loads'");
     EXPECT_EQ(STOP_MESSAGE(make_loads(j, 1, 1, 2, 3)),
               "unexpected error, wrong 'LoadFlag2ndOrder', 'make_loads'");
-    EXPECT_EQ(STOP_MESSAGE(make_loads(j, 1, 2, 3, 0)), "internal load vectors not implemented, 'make_loads'");
 
     // a load case whose prescription count differs from GLV[28]
     m.presd[2].resize(2);

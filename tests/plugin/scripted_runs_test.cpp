@@ -1,51 +1,9 @@
 // Whole runs of cadhost-run on libtravo.so, as a host would drive the
 // plug-in: the transcript of each step against the entry and command table,
 // and the outputs every run writes.
-#include "plugin_fixture.h"
-
-#include <iterator>
-
-#include "launcher/run_program.h"
+#include "script_run.h"
 
 namespace {
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> split_lines(const std::string &text)
-{
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t nl = text.find('\n', at);
-        out.push_back(text.substr(at, nl - at));
-        if (nl == std::string::npos)
-            break;
-        at = nl + 1;
-    }
-    return out;
-}
-
-// The lines a step wrote: after its "step" line up to the next one.
-std::vector<std::string> step_lines(const std::vector<std::string> &t, const std::string &step, int nth = 1)
-{
-    std::vector<std::string> out;
-    bool inside = false;
-    for (const std::string &l : t) {
-        if (l.rfind("step ", 0) == 0 || l.rfind("exit ", 0) == 0) {
-            if (inside)
-                break;
-            inside = l == "step " + step && --nth == 0;
-            continue;
-        }
-        if (inside)
-            out.push_back(l);
-    }
-    return out;
-}
 
 // The 35 function names in code order.
 const char *const kNames[35] = {
@@ -74,34 +32,6 @@ std::vector<std::string> registrations(int up_to)
 const std::string kMenuAlert = "alert Dieses Men\xC3\xBC" "feld ist nur w\xC3\xA4hrend der Knoteneingabe aktiv";
 
 } // namespace
-
-class ScriptedRun : public PluginHost {
-protected:
-    struct Result {
-        int status = -1;
-        std::vector<std::string> transcript;
-        std::string dxf, svg, err;
-    };
-
-    Result run(const std::string &script, std::vector<std::string> extra = {})
-    {
-        const std::string path = tmp + "/run.script";
-        std::ofstream(path, std::ios::binary) << script;
-        ProgramStart start;
-        start.program = bin_dir() + "/cadhost-run";
-        start.args = {"--app-path", tmp + "/x/bin/libtravo.so", "--documents", docs};
-        start.args.insert(start.args.end(), extra.begin(), extra.end());
-        start.args.push_back(path);
-        const ProgramRun r = run_program(start);
-        Result out;
-        out.status = r.status;
-        out.err = r.err;
-        out.transcript = split_lines(slurp(tmp + "/run.transcript"));
-        out.dxf = slurp(tmp + "/run.dxf");
-        out.svg = slurp(tmp + "/run.svg");
-        return out;
-    }
-};
 
 TEST_F(ScriptedRun, StartUpAndRegistration)
 {
@@ -144,7 +74,7 @@ TEST_F(ScriptedRun, DispatchBetweenTheDocumentManagerCalls)
 {
     const Result r = run("call-code -1\ncall-code 35\n"
                          "call-code 10\ncall setthirdval\ncall-code 12\ncall digiend\n"
-                         "call diginodes\n"
+                         "call elemopt\n"
                          "docmgr no 335\ncall-code 10\ndocmgr no 7\ncall-code 10\ndocmgr no 0\ncall-code 10\n"
                          "call-code 10\n");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -162,8 +92,8 @@ TEST_F(ScriptedRun, DispatchBetweenTheDocumentManagerCalls)
     EXPECT_EQ(step_lines(t, "call-code 12"), menu);
     EXPECT_EQ(step_lines(t, "call digiend"), menu);
     // A row not built yet: its alert, RTERROR, and still the query after it.
-    EXPECT_EQ(step_lines(t, "call diginodes"),
-              (std::vector<std::string>{"message 5", "docmgr before", "alert TRAVODLLdiginodes is not available yet",
+    EXPECT_EQ(step_lines(t, "call elemopt"),
+              (std::vector<std::string>{"message 5", "docmgr before", "alert TRAVODLLelemopt is not available yet",
                                         "docmgr query yes", "returned 0", "status -5001"}));
     // The document manager's no: the restoring operation and its lines.
     auto after_no = [&](int nth) { return step_lines(t, "call-code 10", nth); };
@@ -183,8 +113,7 @@ TEST_F(ScriptedRun, DispatchBetweenTheDocumentManagerCalls)
 
 TEST_F(ScriptedRun, EveryRowNotBuiltYetAlertsItsHandler)
 {
-    const int pending[] = {0, 1, 20, 2, 3, 4, 5, 6, 7, 9, 14, 16, 17, 21, 22, 23, 24, 25, 26, 28, 29, 30,
-                           8, 15, 19, 31, 32, 33, 34, 18, 27};
+    const int pending[] = {31, 32, 33, 34, 18};
     std::string script;
     for (int code : pending)
         script += "call-code " + std::to_string(code) + "\n";

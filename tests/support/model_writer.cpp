@@ -4,6 +4,7 @@
 #include "support/model_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "common/file_layer.h"
@@ -190,6 +191,26 @@ FileBody encode_face_loads(const std::vector<FaceLoadRecord> &rows, bool pressur
     return b;
 }
 
+FileBody encode_imposed_lengths(const std::vector<ImposedLength> &rows, std::int32_t version)
+{
+    FileBody b(version);
+    b.i32(count_of(rows.size()));
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        b.i32(rows[i].group).i32(rows[i].element).f64(rows[i].delta);
+    return b;
+}
+
+FaceLoadRecord face_load(const char *name, std::int32_t code, std::initializer_list<std::int32_t> nodes,
+                         std::initializer_list<double> values)
+{
+    FaceLoadRecord r{};
+    std::snprintf(r.name, sizeof r.name, "%s", name);
+    r.face_kind = code;
+    std::copy(nodes.begin(), nodes.end(), r.node);
+    std::copy(values.begin(), values.end(), r.value);
+    return r;
+}
+
 FileBody encode_temperatures(const std::vector<double> &values, std::int32_t version)
 {
     FileBody b(version);
@@ -267,6 +288,8 @@ void write_model_files(const JobWriter &job, const TestModel &m)
         job.add_input_file(lc_key("LINE", lc), content_type::LINE, encode_face_loads(rows, false, version));
     for (const auto &[lc, values] : m.temp)
         job.add_input_file(lc_key("TEMP", lc), content_type::TEMP, encode_temperatures(values, version));
+    for (const auto &[lc, rows] : m.idl)
+        job.add_input_file(lc_key("IDL", lc), content_type::IDL, encode_imposed_lengths(rows, version));
     if (!m.thli.empty())
         job.add_input_file("THLI", content_type::THLI, encode_load_indices(m.thli, version));
     for (const auto &[lc, rows] : m.tpresd)

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,16 @@ struct ModelGroup {
     std::vector<std::vector<std::int32_t>> elements;
 };
 
+// One record of an IDL file: group, element within the group, length change.
+struct ImposedLength {
+    std::int32_t group = 0, element = 0;
+    double delta = 0.0;
+};
+
+// A face-load record (P or LINE): type name, face code, nodes and values.
+FaceLoadRecord face_load(const char *name, std::int32_t code, std::initializer_list<std::int32_t> nodes,
+                         std::initializer_list<double> values);
+
 struct TestModel {
     std::int32_t dim = 3;                          // coordinates per node
     std::vector<NodeTriple> coords;                // 1-based by node; size n + 1
@@ -45,6 +56,7 @@ struct TestModel {
     std::int32_t sw_dimension = 3;                 // GLV[24] stored in version-3 SW files
     std::map<int, std::vector<FaceLoadRecord>> p, line;
     std::map<int, std::vector<double>> temp;       // by load case, 1-based values
+    std::map<int, std::vector<ImposedLength>> idl; // by load case, 1-based records
     std::vector<LoadIndices> thli;                 // 1-based; empty: no THLI file
     std::map<int, std::vector<NodeScalarRecord>> tpresd, tfluid, nflux;
     std::vector<NodalMassRecord> nmass;            // 1-based; empty: no NMASS file
@@ -69,6 +81,7 @@ FileBody encode_selfweight(const std::array<double, 3> &v, std::int32_t dimensio
 FileBody encode_face_loads(const std::vector<FaceLoadRecord> &rows, bool pressure,
                                              std::int32_t version);
 FileBody encode_temperatures(const std::vector<double> &values, std::int32_t version);
+FileBody encode_imposed_lengths(const std::vector<ImposedLength> &rows, std::int32_t version);
 FileBody encode_node_scalars(const std::vector<NodeScalarRecord> &rows, std::int32_t version);
 FileBody encode_nodal_masses(const std::vector<NodalMassRecord> &rows, std::int32_t highest,
                                                std::int32_t version);

@@ -2,11 +2,16 @@
 // library as the CAD host does and runs a script against it.
 //
 //   cadhost-run [--plugin FILE] [--app-path PATH] [--documents DIR]
-//               [--transcript FILE] [--dxf FILE] [--svg FILE] SCRIPT
+//               [--config DIR] [--user NAME] [--computer NAME]
+//               [--transcript FILE] [--dxf FILE] [--svg FILE]
+//               [--canvas-svg DIR] SCRIPT
 //
 // The plug-in defaults to libtravo.so beside this program, the application
 // path to the plug-in's own absolute path, the outputs to the script's path
 // with ".transcript", ".dxf" and ".svg" in place of its extension.  The
+// documents and configuration folders and the login and computer names
+// default to the user's own; with --canvas-svg every paint of a dialog's
+// canvas is written as an SVG into DIR (platform/desktop/canvas.h).  The
 // exit status is the run's (platform/cadhost/runner.h); 2 also for a bad
 // command line or a library that cannot be loaded.
 #include <cstdio>
@@ -23,7 +28,9 @@ namespace {
 void usage()
 {
     std::fprintf(stderr, "usage: cadhost-run [--plugin FILE] [--app-path PATH] [--documents DIR]\n"
-                         "                   [--transcript FILE] [--dxf FILE] [--svg FILE] SCRIPT\n");
+                         "                   [--config DIR] [--user NAME] [--computer NAME]\n"
+                         "                   [--transcript FILE] [--dxf FILE] [--svg FILE]\n"
+                         "                   [--canvas-svg DIR] SCRIPT\n");
 }
 
 std::string without_extension(const std::string &path)
@@ -77,12 +84,20 @@ int main(int argc, char **argv)
             options.app_path = value;
         else if (opt == "--documents")
             options.documents = value;
+        else if (opt == "--config")
+            options.config = value;
+        else if (opt == "--user")
+            options.user = value;
+        else if (opt == "--computer")
+            options.computer = value;
         else if (opt == "--transcript")
             options.transcript = value, transcript = true;
         else if (opt == "--dxf")
             options.dxf = value, dxf = true;
         else if (opt == "--svg")
             options.svg = value, svg = true;
+        else if (opt == "--canvas-svg")
+            options.canvas_svg = value;
         else {
             usage();
             return 2;

@@ -111,3 +111,46 @@ TEST_F(FreshHost, CommandsAreRecordedAsTyped)
     EXPECT_TRUE(transcript_has("variable VIEWSIZE 78"));
     EXPECT_TRUE(transcript_has("variable VIEWCTR (50,25,0)"));
 }
+
+TEST_F(FreshHost, StretchMovesInsertsAndLineEndsInTheWindow)
+{
+    // 1-3 the insert of node 7 at (1,0) with its attribute at (1.5,0.5);
+    // 4 a line ending at the node, 5 a line passing through the window with
+    // both ends outside, 6 a circle around the node, 7 a far line.
+    define_plus_block(L"NODE");
+    make_node_insert(L"NODE", 1, 0, 0.1, L"7");
+    host_ent_make(line_list(L"E", 1, 0, 3, 0));
+    host_ent_make(line_list(L"E", 1, -2, 1, 2));
+    host_ent_make(circle_list(L"E", 1, 0, 0.01));
+    host_ent_make(line_list(L"E", 10, 10, 11, 11));
+    auto point_of = [](EntityName id, int code) {
+        return find_data(cadhost_drawing().entities[static_cast<std::size_t>(id - 1)].data, code)->point;
+    };
+    push_answer("point", {L"2,0.5"}, L"second point");
+    ASSERT_EQ(run({T(L"_STRETCH"), T(L"_C"), cmd_point3(1.05, 0.05, 0), cmd_point3(0.95, -0.05, 0), T(L""),
+                   cmd_point3(1, 0, 0), cmd_pause()}),
+              RTNORM);
+    EXPECT_EQ(cadhost_run_end(), 0) << cadhost_run_end_reason();
+    const HostPoint insert = point_of(1, 10), attribute = point_of(2, 10), end = point_of(4, 10),
+                    far_end = point_of(4, 11), through = point_of(5, 10);
+    EXPECT_TRUE(insert.x == 2 && insert.y == 0.5);
+    EXPECT_TRUE(attribute.x == 2.5 && attribute.y == 1.0);
+    EXPECT_TRUE(end.x == 2 && end.y == 0.5);
+    EXPECT_TRUE(far_end.x == 3 && far_end.y == 0);
+    EXPECT_TRUE(through.x == 1 && through.y == -2);
+    // The crossing set is the previous set: the insert, both lines and the circle.
+    EXPECT_EQ(selected(L"_P", {}, nullptr), (std::vector<EntityName>{1, 4, 5, 6}));
+
+    // ESC at the pause cancels the command: nothing moves.
+    push_answer("esc");
+    EXPECT_EQ(run({T(L"_STRETCH"), T(L"_C"), cmd_point3(2.05, 0.55, 0), cmd_point3(1.95, 0.45, 0), T(L""),
+                   cmd_point3(2, 0.5, 0), cmd_pause()}),
+              RTCAN);
+    EXPECT_EQ(point_of(1, 10).x, 2.0);
+    EXPECT_EQ(cadhost_run_end(), 0);
+    // A window form other than "_C" is refused.
+    EXPECT_EQ(run({T(L"_STRETCH"), T(L"_W"), cmd_point3(0, 0, 0), cmd_point3(1, 1, 0), T(L""), cmd_point3(0, 0, 0),
+                   cmd_point3(1, 1, 0)}),
+              RTERROR);
+    EXPECT_EQ(cadhost_run_end(), 4);
+}

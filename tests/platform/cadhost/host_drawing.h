@@ -84,6 +84,17 @@ inline bool transcript_has(const std::string &line)
     return false;
 }
 
+// A script answer for the next prompt: kind, its words, and a guard.
+inline void push_answer(const std::string &kind, const std::vector<std::wstring> &words = {},
+                        const std::wstring &guard = L"")
+{
+    ScriptAnswer a;
+    a.kind = kind;
+    a.words = words;
+    a.guard = guard;
+    cadhost_push_answer(a);
+}
+
 class FreshHost : public ::testing::Test {
 protected:
     void SetUp() override { cadhost_reset(); }

@@ -114,3 +114,77 @@ TEST_F(FreshHost, SelectionSetsAreHeldUntilFreed)
     EXPECT_EQ(host_ssget(L"_C", {P(0, 0)}, nullptr, set), RTERROR);
     EXPECT_EQ(host_ssget(L"_Q", {}, nullptr, set), RTERROR);
 }
+
+TEST_F(FreshHost, InteractiveSelectionAddsAndRemovesUntilEnter)
+{
+    make_drawing();
+    make_node_insert(L"NODE", 50, 0, 0.1, L"2");   // 8 INSERT, 9 ATTRIB, 10 SEQEND
+    const DataList inserts = {data_text(0, L"INSERT")};
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, std::vector<std::wstring>>> answers;
+        const DataList *filter;
+        int status;
+        std::vector<EntityName> expected;
+        std::vector<std::string> prompts;
+    };
+    const Case cases[] = {
+        {"all through the filter",
+         {{"select", {L"all"}}, {"enter", {}}},
+         &inserts,
+         RTNORM,
+         {4, 8},
+         {"prompt Add:", "prompt Add:"}},
+        {"picks in the order made, a repeat kept once",
+         {{"select", {L"window", L"49,-1", L"51,1"}}, {"select", {L"crossing", L"-1,-1", L"100,100"}},
+          {"enter", {}}},
+         nullptr,
+         RTNORM,
+         {8, 1, 2, 3, 4, 7},
+         {"prompt Add:", "prompt Add:", "prompt Add:"}},
+        {"a removal at the removing prompt; Enter answers it",
+         {{"select", {L"all"}}, {"unselect", {L"window", L"29,-1", L"31,1"}}, {"enter", {}}},
+         &inserts,
+         RTNORM,
+         {8},
+         {"prompt Add:", "prompt Remove:", "prompt Remove:"}},
+        {"everything removed: empty", {{"select", {L"all"}}, {"unselect", {L"all"}}, {"enter", {}}}, &inserts,
+         RTERROR, {}, {"prompt Add:", "prompt Remove:", "prompt Remove:"}},
+        {"Enter at once: empty", {{"enter", {}}}, nullptr, RTERROR, {}, {"prompt Add:"}},
+        {"ESC", {{"select", {L"all"}}, {"esc", {}}}, nullptr, RTCAN, {}, {"prompt Add:", "prompt Add:"}},
+    };
+    for (const Case &c : cases) {
+        cadhost_clear_transcript();
+        for (const auto &[kind, words] : c.answers)
+            push_answer(kind, words);
+        SelectionName set = 0;
+        EXPECT_EQ(host_ssget_interactive(L"Add:", L"Remove:", c.filter, set), c.status) << c.name;
+        std::vector<EntityName> ids;
+        long n = 0;
+        if (c.status == RTNORM && host_sslength(set, n) == RTNORM)
+            for (long i = 0; i < n; ++i) {
+                EntityName e = 0;
+                host_ssname(set, i, e);
+                ids.push_back(e);
+            }
+        host_ssfree(set);
+        EXPECT_EQ(ids, c.expected) << c.name;
+        std::vector<std::string> prompts;
+        for (const std::string &l : cadhost_transcript())
+            if (l.rfind("prompt ", 0) == 0)
+                prompts.push_back(l);
+        EXPECT_EQ(prompts, c.prompts) << c.name;
+        EXPECT_EQ(cadhost_run_end(), 0) << c.name;
+    }
+    // The set made is the previous set.
+    push_answer("select", {L"window", L"49,-1", L"51,1"});
+    push_answer("enter");
+    SelectionName set = 0;
+    ASSERT_EQ(host_ssget_interactive(L"Add:", L"Remove:", nullptr, set), RTNORM);
+    host_ssfree(set);
+    EXPECT_EQ(selected(L"_P", {}, nullptr), std::vector<EntityName>{8});
+    // A point is no answer to a selection prompt.
+    push_answer("point", {L"1,1"});
+    EXPECT_EQ(host_ssget_interactive(L"Add:", L"Remove:", nullptr, set), RTCAN);
+    EXPECT_EQ(cadhost_run_end(), 4);
+}
