@@ -168,6 +168,9 @@ std::string factor_record_text(const char *job, std::int32_t solver_flag, Factor
         files = {stiff_path(job, "FREELIST"), stiff_path(job, "HEIGHTS_SPCHOL"), stiff_path(job, "WIDTHS_SPCHOL"),
                  stiff_path(job, "ADDRESS_SPCHOL"), stiff_path(job, "GLOBAL_K_SPCHOL")};
         digested = 4;
+        // an eigenvalue run iterates on the factor with the mass it made
+        if (origin == FactorOrigin::eigenvalue)
+            files.push_back(stiff_path(job, "MASS"));
     } else {
         // the first stiffness file is always GLOBAL_K of the stiff folder
         files = {stiff_path(job, "KCOLS"), stiff_path(job, "FREELIST"), stiff_path(job, "DIAG"),

@@ -67,7 +67,7 @@ void loads_to_tmpdispls(const char *job);
 // driver.  Shifted (K - sigma M) and Sturm factors are never recorded.
 enum class FactorOrigin : unsigned {
     linear_static = 1,   // run_linear_static
-    eigenvalue = 2,      // dynamic_newrun, run_eigen_base_structure
+    eigenvalue = 2,      // dynamic_newrun, run_eigen_base_structure, ResponseSpectrum
 };
 // A set of origins a caller accepts (bitwise or of FactorOrigin values).
 inline constexpr unsigned kStaticFactorOnly = static_cast<unsigned>(FactorOrigin::linear_static);
@@ -79,7 +79,8 @@ inline constexpr unsigned kAnyUnshiftedFactor =
 // remove_factor_record drops it (every set-up and every factorisation of
 // GLOBAL_K or GLOBAL_K_SPCHOL does).  The sparse record covers FREELIST,
 // HEIGHTS_SPCHOL, WIDTHS_SPCHOL and ADDRESS_SPCHOL (size, time and digest)
-// and GLOBAL_K_SPCHOL (size and time).
+// and GLOBAL_K_SPCHOL (size and time); one of an eigenvalue run also MASS
+// (size and time), the mass the response spectrum iterates with.
 void write_factor_record(const char *job, std::int32_t solver_flag,
                          FactorOrigin origin = FactorOrigin::linear_static);
 void remove_factor_record(const char *job);
