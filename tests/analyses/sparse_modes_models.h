@@ -5,8 +5,10 @@
 //
 // A spring chain: node 1 the held base, nodes 2 .. N + 1 along x, each
 // joined to the one before by a 3DSPTRAN of constant k and carrying a nodal
-// mass of 1 t (N-mm) with uy and uz held (their penalty frequencies lie far
-// above the chain's).
+// mass of 1 t (N-mm); uy and uz of every mass node rest on springs of 100 k
+// to held ground nodes, so that their frequencies lie far above the chain's
+// in every unit system (a held freedom without stiffness would get the
+// absolute penalty).
 #pragma once
 
 #include <array>
@@ -32,10 +34,12 @@ inline StaticJob spring_chain_job(int masses, double k, std::int32_t p, std::int
     TestModel &m = j.model;
     m.dim = 3;
     m.idx1 = {KeywordEntry{}};
-    m.idx2 = {KeywordEntry{}, frame_keyword("3DSPTRAN", "SPRING", 0)};
-    m.gp.assign(17, 0.0);
+    m.idx2 = {KeywordEntry{}, frame_keyword("3DSPTRAN", "SPRING", 0), frame_keyword("3DSPTRAN", "LATERAL", 17)};
+    m.gp.assign(34, 0.0);
     m.gp[1] = k;
-    m.coords.assign(static_cast<std::size_t>(masses) + 2, NodeTriple{0.0, 0.0, 0.0});
+    m.gp[18] = 100.0 * k;
+    const int chain = masses + 1;
+    m.coords.assign(static_cast<std::size_t>(chain + 2 * masses) + 1, NodeTriple{0.0, 0.0, 0.0});
     ModelGroup g;
     g.eltype = "3DSPTRAN";
     g.values_per_element = 4;
@@ -47,7 +51,13 @@ inline StaticJob spring_chain_job(int masses, double k, std::int32_t p, std::int
         if (i == 1)
             continue;
         g.elements.push_back({0, 1, i - 1, i});
-        m.sup.push_back(support(i, {1, 2}));
+        const int gy = chain + 2 * (i - 1) - 1, gz = gy + 1;
+        m.coords[static_cast<std::size_t>(gy)] = {100.0 * (i - 1), 100.0, 0.0};
+        m.coords[static_cast<std::size_t>(gz)] = {100.0 * (i - 1), 0.0, 100.0};
+        g.elements.push_back({0, 2, i, gy});
+        g.elements.push_back({0, 2, i, gz});
+        m.sup.push_back(support(gy, {0, 1, 2}));
+        m.sup.push_back(support(gz, {0, 1, 2}));
         m.nmass.push_back(NodalMassRecord{i, 1.0, {0.0, 0.0, 0.0}});
     }
     m.groups = {g};
