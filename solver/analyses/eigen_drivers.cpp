@@ -17,6 +17,8 @@
 #include "common/file_layer.h"
 #include "common/file_names.h"
 #include "common/memory.h"
+#include "solver/analyses/linear_dynamics.h"
+#include "solver/analyses/modal_participation.h"
 #include "solver/analyses/subspace_iteration.h"
 #include "solver/elements/mass_setup.h"
 #include "solver/equations/bandwidth_optimisation.h"
@@ -24,6 +26,8 @@
 #include "solver/equations/setup_record.h"
 #include "solver/equations/skyline_setup.h"
 #include "solver/equations/skyline_solution.h"
+#include "solver/equations/sparse_cholesky_factor.h"
+#include "solver/equations/sparse_cholesky_setup.h"
 #include "solver/equations/spectral_shift.h"
 #include "solver/equations/stiffness_partitions.h"
 #include "solver/frame/global_variables.h"
@@ -108,6 +112,55 @@ void run_frequencies(const char *job, std::int32_t sturm, std::int32_t shift, st
 
 } // namespace
 
+void run_sparse_frequencies(const char *job, bool build, std::int32_t renumber, std::int32_t result_kind,
+                            std::int32_t shift, std::int32_t cleanup_type)
+{
+    EigenPhaseTimes &times = eigen_phase_times;
+    times = EigenPhaseTimes{};
+    // rule: the in-memory sets of this iteration live in files
+    if (run_context.inline_job)
+        stop_with_error("inline job not yet supported for SubspaceIterateLinearDynamic");
+
+    if (build) {
+        // -- check, numbering, compact stiffness, mass, factor --
+        if (solver_options.check_input)
+            check_input_data(job);
+        if (renumber == 1)
+            optimize_bandwidth(job);
+        Clock::time_point t0 = Clock::now();
+        setup_SparseCholesky(job, 0, 1, 1, result_kind);
+        setup_mass(job);
+        times.setup_and_mass = seconds_since(t0);
+        if (shift == 1)
+            stop_with_error("shifting not yet implemented for solver '-s100'");
+        t0 = Clock::now();
+        factorize_SparseCholesky(job, "COMP_K", 1);
+        times.factorisation = seconds_since(t0);
+        // the factor of the linear stiffness with its mass serves type 6002
+        if (file_job())
+            write_factor_record(job, 100, FactorOrigin::eigenvalue);
+    } else {
+        // -- the factor and mass of an earlier eigenvalue run of this model --
+        const char *no_factor =
+            "no current sparse factor of an eigenvalue run: run analysis type 6001 or 6011 (or 301 with -s100) first";
+        if (!factor_record_names_solver(job, 100, static_cast<unsigned>(FactorOrigin::eigenvalue)))
+            stop_with_error(no_factor);
+        require_current_setup(job);
+        if (!factor_is_current(job, 100, static_cast<unsigned>(FactorOrigin::eigenvalue)))
+            stop_with_error(no_factor);
+    }
+
+    // -- iteration and results --
+    SubspaceIterateLinearDynamic(job, 0);
+    if (file_job())
+        stamp_stiffness_modification(job, kProgramName, kRevision);
+    if (solver_options.displacements)
+        disprot(job, 0, 2);
+    CleanupResults(job, 0, cleanup_type);
+    if (file_job())
+        stamp_result_modification(job, kProgramName, kRevision);
+}
+
 void dynamic_newrun(const char *job, std::int32_t sturm, std::int32_t shift, std::int32_t renumber)
 {
     switch (solver_options.solver_flag) {
@@ -115,7 +168,13 @@ void dynamic_newrun(const char *job, std::int32_t sturm, std::int32_t shift, std
     case 1:
     case 2: run_frequencies(job, sturm, shift, renumber); break;
     case 10: stop_with_error("not implemented");
-    case 100: stop_with_error("solver flag 100 is not available yet");
+    case 100:
+        // the Sturm check has no sparse counterpart: its flag is not used
+        (void)sturm;
+        run_sparse_frequencies(job, true, renumber, 21, shift, solver_options.cmif ? 7 : 2);
+        if (solver_options.cmif)
+            mass_inertia_forces(job, run_context.data_version);
+        break;
     default: stop_with_error("wrong solver in 'dynamic_newrun'");
     }
 }
@@ -157,7 +216,8 @@ void run_eigen_base_structure(const char *job, std::int32_t unused1, std::int32_
 {
     (void)unused1;
     (void)unused2;
-    // the prestressed structure needs the sparse factor, not part of this build
+    // the prestressed structure needs the base stresses of the buckling
+    // analysis, not part of this build
     if (solver_options.solver_flag == 100)
         stop_with_error("solver flag 100 is not available yet");
     dynamic_newrun(job, 0, 0, renumber);

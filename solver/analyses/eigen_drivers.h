@@ -22,13 +22,33 @@
 #include <cstdint>
 #include <vector>
 
-// dynamic_newrun: types 301 to 304 by the flags of the table above, for
-// solver flag 0, 1 or 2.  "-cmif" stops before any set-up with "option -cmif
-// not supported for this solver type"; solver flag 10 stops with "not
-// implemented", 100 with "solver flag 100 is not available yet", any other
-// with "wrong solver in 'dynamic_newrun'".  After an unshifted factorisation
-// with solver 0 it records the factor (origin eigenvalue) for type 305.
+// dynamic_newrun: types 301 to 304 by the flags of the table above.
+// Solver flags 0, 1 and 2: "-cmif" stops before any set-up with "option
+// -cmif not supported for this solver type"; after an unshifted
+// factorisation with solver 0 it records the factor (origin eigenvalue) for
+// type 305.  Solver flag 100: the compact set-up and mass, then a shift
+// (302, 304) stops with "shifting not yet implemented for solver '-s100'"
+// before the factorisation; otherwise run_sparse_frequencies (the Sturm
+// flag is not used), with "-cmif" keeping the result vectors and writing
+// the mode inertia forces MIF<k>.  Solver flag 10 stops with "not
+// implemented", any other with "wrong solver in 'dynamic_newrun'".
 void dynamic_newrun(const char *job, std::int32_t sturm, std::int32_t shift, std::int32_t renumber);
+
+// run_sparse_frequencies: the frequency run on the sparse factor.  With
+// build: input check unless "-nc", renumbering (renumber 1), the compact
+// set-up of COMP_K (result kind passed on), the lumped mass, a shift flag 1
+// stopping with "shifting not yet implemented for solver '-s100'", the
+// factorisation of COMP_K and, for a job with a job file, its factor record
+// (origin eigenvalue, covering MASS).  Without build the stiff folder must
+// hold such a record of the current set-up, else the run stops with "no
+// current sparse factor of an eigenvalue run: run analysis type 6001 or
+// 6011 (or 301 with -s100) first".  Then SubspaceIterateLinearDynamic, the
+// stiffness stamp, the mode-shape deflections unless "-ndp",
+// CleanupResults(cleanup_type) and the result stamp.  An in-memory job
+// stops at once with "inline job not yet supported for
+// SubspaceIterateLinearDynamic".
+void run_sparse_frequencies(const char *job, bool build, std::int32_t renumber, std::int32_t result_kind,
+                            std::int32_t shift, std::int32_t cleanup_type);
 
 // run_subspace_only: type 305, a new iteration with the skyline factor an
 // earlier run left (second argument not read; the iteration is always

@@ -129,7 +129,8 @@ void vectorsy_to_vectors(const char *job);
 // Phase times of the last eigenvalue run in seconds (for the benchmark):
 // the driver's set-up with mass and factorisation, and per subspace_iterate
 // the steps, the solves of the q vectors, the vector work (projections,
-// expansion, copies) and the final solve with expansion and normalisation.
+// expansion, copies), the final solve with expansion and normalisation and,
+// on the sparse factor, the participation report.
 struct EigenPhaseTimes {
     double setup_and_mass = 0.0;
     double factorisation = 0.0;
@@ -137,5 +138,6 @@ struct EigenPhaseTimes {
     double step_solves = 0.0;
     double step_vector_work = 0.0;
     double final_solve_and_normalise = 0.0;
+    double participation_report = 0.0;   // "-s100": DynRespData1.txt
 };
 extern EigenPhaseTimes eigen_phase_times;

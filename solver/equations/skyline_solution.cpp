@@ -201,6 +201,9 @@ std::string factor_files_text(const char *job, std::int32_t solver_flag, FactorO
                  {stiff_path(job, "WIDTHS_SPCHOL"), true, false},
                  {stiff_path(job, "ADDRESS_SPCHOL"), true, false},
                  {stiff_path(job, "GLOBAL_K_SPCHOL"), false, false}};
+        // an eigenvalue run iterates on the factor with the mass it made
+        if (origin == FactorOrigin::eigenvalue)
+            files.push_back({stiff_path(job, "MASS"), false, false});
     } else {
         files = {{path("KCOLS"), true, false}, {path("FREELIST"), true, false}, {path("DIAG"), false, false},
                  {path("GLOBAL_K"), false, false}};

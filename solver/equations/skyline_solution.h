@@ -72,7 +72,7 @@ void loads_to_tmpdispls(const char *job);
 // matrix of a steady run, or K + C/dt of a transient one.
 enum class FactorOrigin : unsigned {
     linear_static = 1,       // run_linear_static
-    eigenvalue = 2,          // dynamic_newrun, run_eigen_base_structure
+    eigenvalue = 2,          // dynamic_newrun, run_eigen_base_structure, ResponseSpectrum
     thermal_steady = 4,      // run_thermal_steady
     thermal_transient = 8,   // run_thermal_transient
 };
@@ -86,7 +86,8 @@ inline constexpr unsigned kAnyUnshiftedFactor =
 // remove_factor_record drops it (every set-up and every factorisation of
 // GLOBAL_K or GLOBAL_K_SPCHOL does).  The sparse record covers FREELIST,
 // HEIGHTS_SPCHOL, WIDTHS_SPCHOL and ADDRESS_SPCHOL (size, time and digest)
-// and GLOBAL_K_SPCHOL (size and time).
+// and GLOBAL_K_SPCHOL (size and time); one of an eigenvalue run also MASS
+// (size and time), the mass the response spectrum iterates with.
 void write_factor_record(const char *job, std::int32_t solver_flag,
                          FactorOrigin origin = FactorOrigin::linear_static);
 void remove_factor_record(const char *job);

@@ -11,6 +11,7 @@
 
 #include "solver/analyses/eigen_drivers.h"
 #include "solver/analyses/thermal_drivers.h"
+#include "solver/analyses/response_spectrum.h"
 #include "solver/frame/global_variables.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
@@ -63,10 +64,10 @@ const AnalysisType kAnalysisTypes[] = {
     {2301, "run_eigen_base_structure", false,
      [](const char *job, std::int32_t) { run_eigen_base_structure(job, 0, 0, 1); }},
     {5001, "run_rotor_dynamics", false, nullptr},
-    {6001, "ResponseSpectrum", false, nullptr},
-    {6002, "ResponseSpectrum", false, nullptr},
-    {6011, "ResponseSpectrum", false, nullptr},
-    {6012, "ResponseSpectrum", false, nullptr},
+    {6001, "ResponseSpectrum", false, [](const char *job, std::int32_t) { ResponseSpectrum(job, 1, 1); }},
+    {6002, "ResponseSpectrum", false, [](const char *job, std::int32_t) { ResponseSpectrum(job, 1, 2); }},
+    {6011, "ResponseSpectrum", false, [](const char *job, std::int32_t) { ResponseSpectrum(job, 2, 1); }},
+    {6012, "ResponseSpectrum", false, [](const char *job, std::int32_t) { ResponseSpectrum(job, 2, 2); }},
 };
 
 static_assert(sizeof kAnalysisTypes / sizeof kAnalysisTypes[0] == 30, "30 analysis types");

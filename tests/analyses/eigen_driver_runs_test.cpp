@@ -50,7 +50,7 @@ TEST_F(EigenDriverRun, Stops)
         {"-cmif -s1", {"-a303", "-s1", "-cmif"}, nullptr, "option -cmif not supported for this solver type"},
         {"-s10", {"-a301", "-s10"}, nullptr, "not implemented"},
         {"-s1000", {"-a302", "-s1000"}, nullptr, "wrong solver in 'dynamic_newrun'"},
-        {"-s100", {"-a304", "-s100"}, nullptr, "solver flag 100 is not available yet"},
+        {"-s100 shift", {"-a304", "-s100"}, nullptr, "shifting not yet implemented for solver '-s100'"},
         {"2301 -s100", {"-a2301", "-s100"}, nullptr, "solver flag 100 is not available yet"},
         {"2301 -s10", {"-a2301", "-s10"}, nullptr, "not implemented"},
         {"no SHIFT", {"-a302"}, nullptr, "Cannot open file '"},
