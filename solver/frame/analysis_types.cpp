@@ -12,6 +12,7 @@
 #include "solver/analyses/eigen_drivers.h"
 #include "solver/analyses/thermal_drivers.h"
 #include "solver/analyses/response_spectrum.h"
+#include "solver/analyses/nonlinear_driver.h"
 #include "solver/frame/global_variables.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
@@ -53,9 +54,11 @@ const AnalysisType kAnalysisTypes[] = {
     {303, "dynamic_newrun", false, [](const char *job, std::int32_t) { dynamic_newrun(job, 1, 0, 1); }},
     {304, "dynamic_newrun", false, [](const char *job, std::int32_t) { dynamic_newrun(job, 1, 1, 1); }},
     {305, "run_subspace_only", false, [](const char *job, std::int32_t) { run_subspace_only(job, 0, 0); }},
-    {1001, "run_nonlinear_loadcase", true, nullptr},
+    {1001, "run_nonlinear_loadcase", true,
+     [](const char *job, std::int32_t lc) { run_nonlinear_loadcase(job, lc, 0, 1, 3); }},
     {1002, "run_nonlinear_loadcase", true, nullptr},
-    {1003, "run_nonlinear_loadcase", true, nullptr},
+    {1003, "run_nonlinear_loadcase", true,
+     [](const char *job, std::int32_t lc) { run_nonlinear_loadcase(job, lc, 0, 2, 3); }},
     {1004, "run_nonlinear_loadcase", true, nullptr},
     {2001, "run_buckling_modes", true, nullptr},
     {2101, "run_second_order", true, nullptr},

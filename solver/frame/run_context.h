@@ -82,6 +82,14 @@ struct RunContext {
     // only for tests of the bound).
     std::uint32_t start_random_state = 1;
     std::int32_t subspace_step_bound = 0;
+    // Nonlinear load cases (solver/analyses): whether the deflection logs
+    // of "-deflog" are open, and the bounds on the iterations of one
+    // increment and on the increments of one load case (0: the constants
+    // kIterationBound and kIncrementBound; a lower value only for tests of
+    // the bounds).
+    std::int32_t deflogs_open = 0;
+    std::int32_t iteration_bound = 0;
+    std::int32_t increment_bound = 0;
 };
 
 struct SolverOptions {

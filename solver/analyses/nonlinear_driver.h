@@ -1,0 +1,38 @@
+// solver/analyses/nonlinear_driver.h — one geometrically nonlinear load
+// case under load control (analysis types 1001 and 1003).
+//
+// The load factor grows from increment to increment (load_step_control.h);
+// every increment applies lambda times the reference loads ELOADS0 (or the
+// follower loads ELOADSF0 rebuilt on the current geometry with "-prf" 2)
+// and restores equilibrium by Newton-Raphson iterations on the tangent of
+// the current geometry: iteration kind 1 sets up and factorises it in
+// every iteration, kind 2 only in the first iteration of an increment.
+// An iteration solves K du = ELOADST - ILOADS, adds du to COORT and DEFLT
+// and assembles the internal forces ILOADS of the new state; the increment
+// has converged when |du| / |du of its first iteration| < "-nrtol" (at
+// least two iterations).  A converged increment records the determinant of
+// its factor, the stiffness parameter and a deflection-log row, and an
+// increment ending on an output level writes that level's DEFPLOT and
+// DISPLS.  At the end the stresses of the levels are recovered ("-stype").
+//
+// The load case ends softly (the end steps run, the levels reached keep
+// their results) at a non-positive pivot of the tangent, after
+// kIterationBound iterations of one increment without convergence, and
+// before increment kIncrementBound + 1; the last two print a line naming
+// the bound, the load case, the increment and its load factor.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::int32_t kIterationBound = 200;
+inline constexpr std::int32_t kIncrementBound = 10000;
+
+// stability flag 0 (types 1001, 1003; the check of 1002 and 1004 is not
+// part of this build), iteration kind 1 or 2, set-up kind 3.  Stops: "-ji"
+// with "inline option not yet supported", "loadcase %d is not defined (max
+// number possible=%d)", "number of eigenvalues too high" ("-nev" above
+// 1000), "Wrong prf option" ("-prf" above 2), all before any file is
+// written.  A load case without external loads is skipped with "No
+// external loads defined for Loadcase %d\n".  Returns 0.
+int run_nonlinear_loadcase(const char *job, std::int32_t lc, std::int32_t stability, std::int32_t iteration_kind,
+                           std::int32_t setup_kind);
