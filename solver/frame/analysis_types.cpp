@@ -9,6 +9,7 @@
 //   [](const char *job, std::int32_t lc) { run_nonlinear_loadcase(job, lc, 1, 1, 3); }
 #include "solver/frame/analysis_types.h"
 
+#include "solver/analyses/rotor_integration.h"
 #include "solver/frame/global_variables.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
@@ -59,7 +60,7 @@ const AnalysisType kAnalysisTypes[] = {
     {2102, "LinearStatic2ndOrderCooradd", true, nullptr},
     {2103, "LinearStatic2ndOrderCooradd", true, nullptr},
     {2301, "run_eigen_base_structure", false, nullptr},
-    {5001, "run_rotor_dynamics", false, nullptr},
+    {5001, "run_rotor_dynamics", false, [](const char *job, std::int32_t) { run_rotor_dynamics(job, 1); }},
     {6001, "ResponseSpectrum", false, nullptr},
     {6002, "ResponseSpectrum", false, nullptr},
     {6011, "ResponseSpectrum", false, nullptr},

@@ -132,6 +132,11 @@ int write_load_vector(FileHandle handle, std::int32_t slot, std::int32_t neq, co
     return 0;
 }
 
+bool loads_file_little_endian(std::int32_t mode)
+{
+    return solver_options.solver_flag == 100 && !run_context.inline_job && (mode == 1 || mode == 2);
+}
+
 int make_loads(const char *job, std::int32_t lc, std::int32_t vector_kind, std::int32_t mode,
                std::int32_t load_flag_2nd_order)
 {
@@ -169,8 +174,7 @@ int make_loads(const char *job, std::int32_t lc, std::int32_t vector_kind, std::
         stop_with_error_named("unexpected error, no equations defined,", "make_loads");
     const int axisymmetric = glv[24] == 1 ? 1 : 0;
     // the little-endian LOADS is only the one the sparse substitution reads
-    const bool little_endian =
-        solver_options.solver_flag == 100 && !run_context.inline_job && (mode == 1 || mode == 2);
+    const bool little_endian = loads_file_little_endian(mode);
 
     // -- 3. load indices --
     std::vector<LoadIndices> indices;
