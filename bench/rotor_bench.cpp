@@ -1,7 +1,8 @@
 // bench/rotor_bench.cpp — the rotor product y = A x on compact matrices of
 // 10^4 to 10^6 rows, on the calling thread and on the two workers, in one
-// run, and the cost of one start-and-wait cycle of the workers alone (a
-// matrix of two rows).  The matrices have the shape of a solid's stiffness:
+// run, the even rows alone on one thread (one worker's share), and the
+// cost of one start-and-wait cycle of the workers alone (a matrix of two
+// rows).  The matrices have the shape of a solid's stiffness:
 // 24 upper entries per row (the diagonal and 23 columns spread over the
 // next 600), random values.
 #include <benchmark/benchmark.h>
@@ -89,6 +90,20 @@ void BM_RotorCycle(benchmark::State &state)
         benchmark::DoNotOptimize(y.data());
     }
 }
+
+// The share of worker 1 alone (the even rows) on the calling thread: the
+// time one worker needs for its half when it has the memory to itself.
+void BM_RotorWorkerShare(benchmark::State &state)
+{
+    const std::int32_t n = static_cast<std::int32_t>(state.range(0));
+    const CompactMatrix a = banded_matrix(n);
+    std::vector<double> x(static_cast<std::size_t>(n) + 1, 1.0), y(x.size(), 0.0);
+    for (auto _ : state) {
+        rotor_matvec_rows(a, x.data(), y.data(), 2);
+        benchmark::DoNotOptimize(y.data());
+    }
+}
+BENCHMARK(BM_RotorWorkerShare)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK(BM_RotorCycle)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
