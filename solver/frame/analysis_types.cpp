@@ -13,6 +13,7 @@
 #include "solver/analyses/thermal_drivers.h"
 #include "solver/analyses/response_spectrum.h"
 #include "solver/analyses/nonlinear_driver.h"
+#include "solver/analyses/rotor_integration.h"
 #include "solver/frame/global_variables.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
@@ -66,7 +67,7 @@ const AnalysisType kAnalysisTypes[] = {
     {2103, "LinearStatic2ndOrderCooradd", true, nullptr},
     {2301, "run_eigen_base_structure", false,
      [](const char *job, std::int32_t) { run_eigen_base_structure(job, 0, 0, 1); }},
-    {5001, "run_rotor_dynamics", false, nullptr},
+    {5001, "run_rotor_dynamics", false, [](const char *job, std::int32_t) { run_rotor_dynamics(job, 1); }},
     {6001, "ResponseSpectrum", false, [](const char *job, std::int32_t) { ResponseSpectrum(job, 1, 1); }},
     {6002, "ResponseSpectrum", false, [](const char *job, std::int32_t) { ResponseSpectrum(job, 1, 2); }},
     {6011, "ResponseSpectrum", false, [](const char *job, std::int32_t) { ResponseSpectrum(job, 2, 1); }},

@@ -139,6 +139,11 @@ int write_load_vector(FileHandle handle, std::int32_t slot, std::int32_t neq, co
     return 0;
 }
 
+bool loads_file_little_endian(std::int32_t mode)
+{
+    return solver_options.solver_flag == 100 && !run_context.inline_job && (mode == 1 || mode == 2);
+}
+
 int make_loads(const char *job, std::int32_t lc, std::int32_t vector_kind, std::int32_t mode,
                std::int32_t load_flag_2nd_order)
 {
@@ -178,8 +183,7 @@ int make_loads(const char *job, std::int32_t lc, std::int32_t vector_kind, std::
     // the increments of the nonlinear analysis load the geometry "-prf" names
     const std::int32_t formulation = mode == 1 || mode == 2 ? 1 : solver_options.prf;
     // the little-endian LOADS is only the one the sparse substitution reads
-    const bool little_endian =
-        solver_options.solver_flag == 100 && !run_context.inline_job && (mode == 1 || mode == 2);
+    const bool little_endian = loads_file_little_endian(mode);
 
     // -- 3. load indices --
     std::vector<LoadIndices> indices;

@@ -42,6 +42,11 @@ struct LoadModelState {
 
 extern LoadModelState load_model_state;
 
+// True when make_loads of this mode writes LOADS little-endian (the sparse
+// Cholesky solver of a file job, modes 1 and 2), so that its other readers
+// read it in the order it was written.
+bool loads_file_little_endian(std::int32_t mode);
+
 // Releases the free list and the base stresses and clears the state.
 void release_load_model_state();
 
