@@ -82,6 +82,8 @@ struct RunContext {
     // only for tests of the bound).
     std::uint32_t start_random_state = 1;
     std::int32_t subspace_step_bound = 0;
+    std::int32_t full_buckling_lc = 0;    // load case of the last full buckling iteration (0: none)
+    std::int32_t stability_check_lc = 0;  // load case of the last stability check (0: none)
 };
 
 struct SolverOptions {
