@@ -120,20 +120,6 @@ void run_shared(std::int64_t count, Body body)
 
 } // namespace
 
-std::uint64_t GetPossibleBytes(double percent)
-{
-    constexpr double kCapMB = 4095.9999532699585;
-    double mb = solver_options.physmb * percent * 0.01;
-    if (!(mb > 0.0))
-        mb = 0.0;
-    if (mb > kCapMB)
-        mb = kCapMB;
-    const double bytes = mb * 1048576.0;
-    if (bytes > 4294967271.0)
-        stop_with_error("unexpected error in 'GetPossibleBytes'");
-    return static_cast<std::uint64_t>(bytes);
-}
-
 void require_subspace_memory(const char *routine, std::int32_t q, std::int32_t n, std::int32_t bytes_per_value)
 {
     const std::uint64_t needed = static_cast<std::uint64_t>(q) * static_cast<std::uint64_t>(n) *

@@ -19,11 +19,8 @@
 #include <cstdint>
 #include <vector>
 
-// The memory budget of the subspace steps on the sparse factor: "-physmb"
-// x percent x 0.01 MB, capped at 4095.9999532699585 MB, in bytes (so at
-// most 4294967247); a budget above 4294967271 bytes stops with "unexpected
-// error in 'GetPossibleBytes'".
-std::uint64_t GetPossibleBytes(double percent);
+#include "solver/analyses/possible_bytes.h"
+
 
 // Stops with "Not enough memory for function '<routine>'. Try to reduce
 // number of Eigenvalues" unless GetPossibleBytes(75) holds q x n x

@@ -9,6 +9,7 @@
 //   [](const char *job, std::int32_t lc) { run_nonlinear_loadcase(job, lc, 1, 1, 3); }
 #include "solver/frame/analysis_types.h"
 
+#include "solver/analyses/buckling_modes.h"
 #include "solver/analyses/eigen_drivers.h"
 #include "solver/analyses/thermal_drivers.h"
 #include "solver/analyses/response_spectrum.h"
@@ -61,7 +62,7 @@ const AnalysisType kAnalysisTypes[] = {
     {1003, "run_nonlinear_loadcase", true,
      [](const char *job, std::int32_t lc) { run_nonlinear_loadcase(job, lc, 0, 2, 3); }},
     {1004, "run_nonlinear_loadcase", true, nullptr},
-    {2001, "run_buckling_modes", true, nullptr},
+    {2001, "run_buckling_modes", true, [](const char *job, std::int32_t lc) { run_buckling_modes(job, lc); }},
     {2101, "run_second_order", true, nullptr},
     {2102, "LinearStatic2ndOrderCooradd", true, nullptr},
     {2103, "LinearStatic2ndOrderCooradd", true, nullptr},

@@ -90,6 +90,8 @@ struct RunContext {
     std::int32_t deflogs_open = 0;
     std::int32_t iteration_bound = 0;
     std::int32_t increment_bound = 0;
+    std::int32_t full_buckling_lc = 0;    // load case of the last full buckling iteration (0: none)
+    std::int32_t stability_check_lc = 0;  // load case of the last stability check (0: none)
 };
 
 struct SolverOptions {
