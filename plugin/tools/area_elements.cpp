@@ -70,101 +70,83 @@ int AreaCommandFrame::end(int status, bool void_result)
 
 int TRAVODLLdigi_elem_quick_new()
 {
-    AreaCommandFrame c;
-    int status = c.start("TRAVODLLdigi_elem_quick_new");
-    if (status != RTNORM)
-        return status;
-    // -- 2 --
-    ask_orientation();
-    double z = 0.0;
-    if ((status = ask_third_coordinate(z, c.glv[24], 0.0)) != RTNORM)
-        return c.end(status, false);
-    const std::int32_t d = coordinates_per_node(c.glv[24]);
-    // -- 3 --
-    c.read_nodes();
-    // -- 4 --
-    const std::int64_t group = static_cast<std::int64_t>(c.glv[52]) + 1;
-    if (group > kLargestNumber) {
-        alert_text("unexpected error, TRAVODLLdigi_elem_quick_new");
-        return c.end(RTERROR, false);
-    }
-    std::string type;
-    if (choose_element_type(group, c.glv, get_red_element_type, type) != RTNORM)
-        return c.end(RTERROR, false);
-    if (type == "E")
-        return c.end(RTNORM, false);
-    std::int32_t v = 0, topology = 0, freedoms = 0, reserved = 0, material = 0, geometric = 0;
-    if (find_element_type(type, v, topology, freedoms, reserved, material, geometric) != 0)
-        return c.end(RTERROR, false);
-    // -- 5 and 6 --
-    if (type == "DUMMY") {
-        if (create_placeholder_group(c.glv) != RTNORM)
-            return c.end(RTERROR, false);
-    } else {
-        digitise_group_area_elements(static_cast<std::int32_t>(group), type, 0, v, topology, freedoms, reserved,
-                                     material, geometric, c.glv, c.table, c.highest, -1, -1, z, d);
-    }
-    return c.end(RTNORM, true);
+    return run_new_area_group("TRAVODLLdigi_elem_quick_new", get_red_element_type, digitise_group_area_elements);
 }
 
 int TRAVODLLdigi_elem_quick_cont()
 {
+    return run_extend_area_group("TRAVODLLdigi_elem_quick_cont", get_red_element_type, area_group,
+                                 "Schnelle Einzeleingabe nur f\xC3\xBCr 3- und 4-knotige Elemente",
+                                 digitise_group_area_elements);
+}
+
+namespace {
+
+// input within the command frame c, new nodes at z with d coordinates.
+GroupInput area_input(AreaCommandFrame &c, AreaGroupInput input, double z, std::int32_t d)
+{
+    return [&c, input, z, d](const GroupInputCall &g) {
+        input(g.group, g.type, g.existing, g.values_per_element, g.topology_code, g.element_freedoms, g.reserved,
+              g.needs_material, g.needs_geometric, c.glv, c.table, c.highest, g.default_material,
+              g.default_geometric, z, d);
+    };
+}
+
+} // namespace
+
+int run_new_area_group(const char *name, EltypeDialog dialog, AreaGroupInput input)
+{
     AreaCommandFrame c;
-    int status = c.start("TRAVODLLdigi_elem_quick_cont");
+    int status = c.start(name);
     if (status != RTNORM)
         return status;
-    c.read_nodes();
-    // -- 2 and 3 --
-    const std::int32_t group = ask_group_to_extend(c.glv[52]);
-    if (group == 0)
-        return c.end(RTNORM, false);
-    // -- 4 --
-    const std::string &job = plugin_state.job_path;
-    const std::int32_t dv = plugin_state.data_version;
-    std::string type;
-    std::int32_t m = 0, v = 0, topology = 0, freedoms = 0, reserved = 0;
-    if (read_group_header(job, group, type, m, v, topology, freedoms, reserved, dv) != 0)
-        return c.end(RTERROR, false);
-    if (!area_group(type, topology)) {
-        alert_text("Schnelle Einzeleingabe nur f\xC3\xBCr 3- und 4-knotige Elemente");
-        return c.end(RTNORM, false);
-    }
-    // -- 5 --
+    // -- orientation, third coordinate, nodes --
     ask_orientation();
     double z = 0.0;
     if ((status = ask_third_coordinate(z, c.glv[24], 0.0)) != RTNORM)
         return c.end(status, false);
     const std::int32_t d = coordinates_per_node(c.glv[24]);
-    std::int32_t row_v = 0, row_topology = 0, row_freedoms = 0, row_reserved = 0, material = 0, geometric = 0;
-    // -- 7: a placeholder group takes another type, written anew from element 1 --
-    if (type == "DUMMY") {
-        if (!ask_retype_placeholder())
-            return c.end(RTNORM, false);
-        if (choose_element_type(group, c.glv, get_red_element_type, type) != RTNORM)
-            return c.end(RTERROR, false);
-        if (type == "E")
-            return c.end(RTNORM, false);
-        if (find_element_type(type, row_v, row_topology, row_freedoms, row_reserved, material, geometric) != 0)
-            return c.end(RTERROR, false);
-        if (type == "DUMMY")
-            show_placeholder_created(group);
-        else
-            digitise_group_area_elements(group, type, 0, row_v, row_topology, row_freedoms, row_reserved, material,
-                                         geometric, c.glv, c.table, c.highest, -1, -1, z, d);
-        return c.end(RTNORM, true);
+    c.read_nodes();
+    // -- the group, its type, its elements --
+    const std::int64_t group = static_cast<std::int64_t>(c.glv[52]) + 1;
+    if (group > kLargestNumber) {
+        alert_text(format_text("unexpected error, %s", name));
+        return c.end(RTERROR, false);
     }
-    // -- 6: the group's own header values, the table's keyword flags --
-    if (find_element_type(type, row_v, row_topology, row_freedoms, row_reserved, material, geometric) != 0)
+    const CommandEnd e = enter_new_group(group, c.glv, dialog, area_input(c, input, z, d));
+    return c.end(e.status, e.void_result);
+}
+
+int run_extend_area_group(const char *name, EltypeDialog dialog, bool (*fits)(const std::string &type,
+                                                                             std::int32_t topology),
+                          const char *refusal, AreaGroupInput input)
+{
+    AreaCommandFrame c;
+    int status = c.start(name);
+    if (status != RTNORM)
+        return status;
+    c.read_nodes();
+    // -- the group and its header --
+    const std::int32_t group = ask_group_to_extend(c.glv[52]);
+    if (group == 0)
+        return c.end(RTNORM, false);
+    std::string type;
+    std::int32_t m = 0, v = 0, topology = 0, freedoms = 0, reserved = 0;
+    if (read_group_header(plugin_state.job_path, group, type, m, v, topology, freedoms, reserved,
+                          plugin_state.data_version) != 0)
         return c.end(RTERROR, false);
-    std::int32_t count = 0;
-    const std::vector<ElementRow> rows = read_group(job, group, type, count, v, topology, freedoms, reserved, dv);
-    if (rows.empty())
-        return c.end(RTERROR, false);
-    const std::int32_t default_material = count > 0 ? rows[static_cast<std::size_t>(count)][1] : -1;
-    const std::int32_t default_geometric = count > 0 ? rows[static_cast<std::size_t>(count)][2] : -1;
-    digitise_group_area_elements(group, type, count, v, topology, freedoms, reserved, material, geometric, c.glv,
-                                 c.table, c.highest, default_material, default_geometric, z, d);
-    return c.end(RTNORM, true);
+    if (!fits(type, topology)) {
+        alert_text(refusal);
+        return c.end(RTNORM, false);
+    }
+    // -- orientation, third coordinate, the elements --
+    ask_orientation();
+    double z = 0.0;
+    if ((status = ask_third_coordinate(z, c.glv[24], 0.0)) != RTNORM)
+        return c.end(status, false);
+    const std::int32_t d = coordinates_per_node(c.glv[24]);
+    const CommandEnd e = extend_group(group, type, c.glv, dialog, area_input(c, input, z, d));
+    return c.end(e.status, e.void_result);
 }
 
 int ask_orientation()

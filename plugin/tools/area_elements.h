@@ -23,6 +23,7 @@
 #include "common/model_files.h"
 #include "plugin/frame/node_blocks.h"
 #include "plugin/tools/boundary_curves.h"
+#include "plugin/tools/element_digitising.h"
 
 // The frame of the area and mesh commands: the current layer saved, the
 // command prologue with the drawing aids off, the node table of the drawing
@@ -42,6 +43,29 @@ struct AreaCommandFrame {
     // when void_result is set; returns status.
     int end(int status, bool void_result);
 };
+
+// The group input of an area command (digitise_group_area_elements,
+// gen4_group_elements): z is the third coordinate of new nodes, d their
+// coordinates per node.
+using AreaGroupInput = int (*)(std::int32_t group, const std::string &type_name, std::int32_t existing,
+                               std::int32_t values_per_element, std::int32_t topology_code,
+                               std::int32_t element_freedoms, std::int32_t reserved, std::int32_t needs_material,
+                               std::int32_t needs_geometric, std::int32_t *glv, NodeCoorTable &table,
+                               std::int32_t &highest, std::int32_t default_material,
+                               std::int32_t default_geometric, double z, std::int32_t d);
+
+// An area command on a new group (codes 31 and 33), named name in its
+// alerts: the orientation and the third coordinate asked, the nodes read,
+// the type chosen with dialog, then a placeholder group or input.
+int run_new_area_group(const char *name, EltypeDialog dialog, AreaGroupInput input);
+
+// An area command on an existing group (codes 32 and 34): the nodes read,
+// the group asked and its header read; a group that fits does not take
+// alerts refusal and ends; then the orientation and the third coordinate
+// asked and the group extended (extend_group) with input.
+int run_extend_area_group(const char *name, EltypeDialog dialog, bool (*fits)(const std::string &type,
+                                                                             std::int32_t topology),
+                          const char *refusal, AreaGroupInput input);
 
 // "\nUmfahrungssinn für Elemente (1..gegen, 2.. im Uhrzeigersinn) <%d>" with
 // the last answer as default, until the answer is 1 or 2 (ESC and any other

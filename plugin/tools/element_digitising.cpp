@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "common/strings.h"
 #include "plugin/frame/command_prologue.h"
@@ -120,6 +121,16 @@ bool usable_group(std::int64_t group)
     return group >= 1 && group <= kLargestNumber;
 }
 
+// The group input by nodes within the command frame c.
+GroupInput element_input(ElementCommand &c)
+{
+    return [&c](const GroupInputCall &g) {
+        digitise_group_elements(g.group, g.type, g.existing, g.values_per_element, g.topology_code,
+                                g.element_freedoms, g.reserved, g.needs_material, g.needs_geometric, c.glv, c.table,
+                                c.highest, g.default_material, g.default_geometric);
+    };
+}
+
 } // namespace
 
 int find_element_type(const std::string &type_name, std::int32_t &values_per_element, std::int32_t &topology_code,
@@ -151,22 +162,8 @@ int TRAVODLLdigi_elem_new()
         alert_text("unexpected error, TRAVODLLdigi_elem_new");
         return c.end(RTERROR, false);
     }
-    std::string type;
-    if (choose_element_type(group, c.glv, get_element_type, type) != RTNORM)
-        return c.end(RTERROR, false);
-    if (type == "E")
-        return c.end(RTNORM, false);
-    std::int32_t v = 0, topology = 0, freedoms = 0, reserved = 0, material = 0, geometric = 0;
-    if (find_element_type(type, v, topology, freedoms, reserved, material, geometric) != 0)
-        return c.end(RTERROR, false);
-    if (type == "DUMMY") {
-        if (create_placeholder_group(c.glv) != RTNORM)
-            return c.end(RTERROR, false);
-    } else {
-        digitise_group_elements(static_cast<std::int32_t>(group), type, 0, v, topology, freedoms, reserved, material,
-                                geometric, c.glv, c.table, c.highest, -1, -1);
-    }
-    return c.end(RTNORM, true);
+    const CommandEnd e = enter_new_group(group, c.glv, get_element_type, element_input(c));
+    return c.end(e.status, e.void_result);
 }
 
 int TRAVODLLdigi_elem_cont()
@@ -181,44 +178,77 @@ int TRAVODLLdigi_elem_cont()
     if (group == 0)
         return c.end(RTNORM, false);
     // -- 4 --
-    const std::string &job = plugin_state.job_path;
-    const std::int32_t dv = plugin_state.data_version;
     std::string type;
     std::int32_t m = 0, v = 0, topology = 0, freedoms = 0, reserved = 0;
-    if (read_group_header(job, group, type, m, v, topology, freedoms, reserved, dv) != 0)
+    if (read_group_header(plugin_state.job_path, group, type, m, v, topology, freedoms, reserved,
+                          plugin_state.data_version) != 0)
         return c.end(RTERROR, false);
-    std::int32_t row_v = 0, row_topology = 0, row_freedoms = 0, row_reserved = 0, material = 0, geometric = 0;
-    // -- 5: a placeholder group takes another type, written anew from element 1 --
+    // -- 5 and 6 --
+    const CommandEnd e = extend_group(group, type, c.glv, get_element_type, element_input(c));
+    return c.end(e.status, e.void_result);
+}
+
+CommandEnd enter_new_group(std::int64_t group, std::int32_t *glv, EltypeDialog dialog, const GroupInput &input)
+{
+    GroupInputCall call;
+    call.group = static_cast<std::int32_t>(group);
+    if (choose_element_type(group, glv, dialog, call.type) != RTNORM)
+        return {RTERROR, false};
+    if (call.type == "E")
+        return {RTNORM, false};
+    if (find_element_type(call.type, call.values_per_element, call.topology_code, call.element_freedoms,
+                          call.reserved, call.needs_material, call.needs_geometric) != 0)
+        return {RTERROR, false};
+    if (call.type == "DUMMY") {
+        if (create_placeholder_group(glv) != RTNORM)
+            return {RTERROR, false};
+    } else {
+        input(call);
+    }
+    return {RTNORM, true};
+}
+
+CommandEnd extend_group(std::int32_t group, std::string type, std::int32_t *glv, EltypeDialog dialog,
+                        const GroupInput &input)
+{
+    GroupInputCall call;
+    call.group = group;
+    // -- a placeholder group takes another type, written anew from element 1 --
     if (type == "DUMMY") {
         if (!ask_retype_placeholder())
-            return c.end(RTNORM, false);
-        if (choose_element_type(group, c.glv, get_element_type, type) != RTNORM)
-            return c.end(RTERROR, false);
-        if (type == "E")
-            return c.end(RTNORM, false);
-        if (find_element_type(type, row_v, row_topology, row_freedoms, row_reserved, material, geometric) != 0)
-            return c.end(RTERROR, false);
-        if (type == "DUMMY")
+            return {RTNORM, false};
+        if (choose_element_type(group, glv, dialog, call.type) != RTNORM)
+            return {RTERROR, false};
+        if (call.type == "E")
+            return {RTNORM, false};
+        if (find_element_type(call.type, call.values_per_element, call.topology_code, call.element_freedoms,
+                              call.reserved, call.needs_material, call.needs_geometric) != 0)
+            return {RTERROR, false};
+        if (call.type == "DUMMY")
             show_placeholder_created(group);
         else
-            digitise_group_elements(group, type, 0, row_v, row_topology, row_freedoms, row_reserved, material,
-                                    geometric, c.glv, c.table, c.highest, -1, -1);
-        return c.end(RTNORM, true);
+            input(call);
+        return {RTNORM, true};
     }
-    // -- 6: the group's own header values, the table's keyword flags --
-    if (find_element_type(type, row_v, row_topology, row_freedoms, row_reserved, material, geometric) != 0)
-        return c.end(RTERROR, false);
-    std::int32_t count = 0;
-    const std::vector<ElementRow> rows = read_group(job, group, type, count, v, topology, freedoms, reserved, dv);
+    // -- the group's own header values, the table's keyword flags --
+    call.type = std::move(type);
+    std::int32_t row_v = 0, row_topology = 0, row_freedoms = 0, row_reserved = 0;
+    if (find_element_type(call.type, row_v, row_topology, row_freedoms, row_reserved, call.needs_material,
+                          call.needs_geometric) != 0)
+        return {RTERROR, false};
+    const std::vector<ElementRow> rows =
+        read_group(plugin_state.job_path, group, call.type, call.existing, call.values_per_element, call.topology_code,
+                   call.element_freedoms, call.reserved, plugin_state.data_version);
     if (rows.empty())
-        return c.end(RTERROR, false);
+        return {RTERROR, false};
     // The keywords of the last element are offered; a group without
     // elements offers none.
-    const std::int32_t default_material = count > 0 ? rows[static_cast<std::size_t>(count)][1] : -1;
-    const std::int32_t default_geometric = count > 0 ? rows[static_cast<std::size_t>(count)][2] : -1;
-    digitise_group_elements(group, type, count, v, topology, freedoms, reserved, material, geometric, c.glv, c.table,
-                            c.highest, default_material, default_geometric);
-    return c.end(RTNORM, true);
+    if (call.existing > 0) {
+        call.default_material = rows[static_cast<std::size_t>(call.existing)][1];
+        call.default_geometric = rows[static_cast<std::size_t>(call.existing)][2];
+    }
+    input(call);
+    return {RTNORM, true};
 }
 
 int ask_keyword(const char *kind, std::vector<KeywordEntry> &table, std::int32_t &count, const std::string &type_name,

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,46 @@ using EltypeDialog = int (*)(std::string &type_name, std::int32_t dimension, std
 // GLV[9] owned by the host's main window, then " \n \n": RTNORM with the
 // answer upper-cased ("E" after Cancel), or RTERROR when the dialog failed.
 int choose_element_type(std::int64_t group, const std::int32_t *glv, EltypeDialog dialog, std::string &type);
+
+// What a command's group input runs with: the group, its type, the
+// elements already in it, the group file's header values, the type's
+// keyword flags and the keywords offered (-1 for none).
+struct GroupInputCall {
+    std::int32_t group = 0;
+    std::string type;
+    std::int32_t existing = 0;
+    std::int32_t values_per_element = 0;
+    std::int32_t topology_code = 0;
+    std::int32_t element_freedoms = 0;
+    std::int32_t reserved = 0;
+    std::int32_t needs_material = 0;
+    std::int32_t needs_geometric = 0;
+    std::int32_t default_material = -1;
+    std::int32_t default_geometric = -1;
+};
+// The group input of one command (by nodes, inside areas, meshes).
+using GroupInput = std::function<void(const GroupInputCall &)>;
+
+// How an element command ends: its status, and whether it answers with an
+// empty LISP result.
+struct CommandEnd {
+    int status;
+    bool void_result;
+};
+
+// The new group GLV[52] + 1 (its number checked by the caller): the type
+// chosen with dialog ("E" ends the command), then a placeholder group made
+// or input run from element 1.  RTERROR when the dialog fails, the type has
+// no row or the placeholder group cannot be written.
+CommandEnd enter_new_group(std::int64_t group, std::int32_t *glv, EltypeDialog dialog, const GroupInput &input);
+
+// The group of type read by the caller, extended: a placeholder group takes
+// another type on request (chosen with dialog, written anew from element 1,
+// "E" ends the command), any other group runs input from its last element
+// on, with that element's keywords offered.  RTERROR when the dialog fails,
+// the type has no row or the group file cannot be read.
+CommandEnd extend_group(std::int32_t group, std::string type, std::int32_t *glv, EltypeDialog dialog,
+                        const GroupInput &input);
 
 // The placeholder group GLV[52] + 1: its file written, GLV[52] raised and
 // written, and "Gruppe %d (Typ:DUMMY) angelegt" shown.  RTNORM, or RTERROR

@@ -38,100 +38,13 @@ bool four_node_group(const std::string &type, std::int32_t topology)
 
 int TRAVODLLgen4_new()
 {
-    AreaCommandFrame c;
-    int status = c.start("TRAVODLLgen4_new");
-    if (status != RTNORM)
-        return status;
-    // -- 2 to 5 --
-    ask_orientation();
-    double z = 0.0;
-    if ((status = ask_third_coordinate(z, c.glv[24], 0.0)) != RTNORM)
-        return c.end(status, false);
-    const std::int32_t d = coordinates_per_node(c.glv[24]);
-    c.read_nodes();
-    // -- 6 to 8 --
-    const std::int64_t group = static_cast<std::int64_t>(c.glv[52]) + 1;
-    if (group > kLargestNumber) {
-        alert_text("unexpected error, TRAVODLLgen4_new");
-        return c.end(RTERROR, false);
-    }
-    std::string type;
-    if (choose_element_type(group, c.glv, get_reduced4_element_type, type) != RTNORM)
-        return c.end(RTERROR, false);
-    if (type == "E")
-        return c.end(RTNORM, false);
-    std::int32_t v = 0, topology = 0, freedoms = 0, reserved = 0, material = 0, geometric = 0;
-    if (find_element_type(type, v, topology, freedoms, reserved, material, geometric) != 0)
-        return c.end(RTERROR, false);
-    // -- 9 to 11 --
-    if (type == "DUMMY") {
-        if (create_placeholder_group(c.glv) != RTNORM)
-            return c.end(RTERROR, false);
-    } else {
-        gen4_group_elements(static_cast<std::int32_t>(group), type, 0, v, topology, freedoms, reserved, material,
-                            geometric, c.glv, c.table, c.highest, -1, -1, z, d);
-    }
-    return c.end(RTNORM, true);
+    return run_new_area_group("TRAVODLLgen4_new", get_reduced4_element_type, gen4_group_elements);
 }
 
 int TRAVODLLgen4_cont()
 {
-    AreaCommandFrame c;
-    int status = c.start("TRAVODLLgen4_cont");
-    if (status != RTNORM)
-        return status;
-    c.read_nodes();
-    // -- 2 and 3 --
-    const std::int32_t group = ask_group_to_extend(c.glv[52]);
-    if (group == 0)
-        return c.end(RTNORM, false);
-    // -- 4 and 5 --
-    const std::string &job = plugin_state.job_path;
-    const std::int32_t dv = plugin_state.data_version;
-    std::string type;
-    std::int32_t m = 0, v = 0, topology = 0, freedoms = 0, reserved = 0;
-    if (read_group_header(job, group, type, m, v, topology, freedoms, reserved, dv) != 0)
-        return c.end(RTERROR, false);
-    if (!four_node_group(type, topology)) {
-        alert_text("Gruppe besteht nicht aus 4-knotigen Elementen");
-        return c.end(RTNORM, false);
-    }
-    // -- 6 --
-    ask_orientation();
-    double z = 0.0;
-    if ((status = ask_third_coordinate(z, c.glv[24], 0.0)) != RTNORM)
-        return c.end(status, false);
-    const std::int32_t d = coordinates_per_node(c.glv[24]);
-    std::int32_t row_v = 0, row_topology = 0, row_freedoms = 0, row_reserved = 0, material = 0, geometric = 0;
-    // -- 7: a placeholder group takes another type, written anew from element 1 --
-    if (type == "DUMMY") {
-        if (!ask_retype_placeholder())
-            return c.end(RTNORM, false);
-        if (choose_element_type(group, c.glv, get_reduced4_element_type, type) != RTNORM)
-            return c.end(RTERROR, false);
-        if (type == "E")
-            return c.end(RTNORM, false);
-        if (find_element_type(type, row_v, row_topology, row_freedoms, row_reserved, material, geometric) != 0)
-            return c.end(RTERROR, false);
-        if (type == "DUMMY")
-            show_placeholder_created(group);
-        else
-            gen4_group_elements(group, type, 0, row_v, row_topology, row_freedoms, row_reserved, material, geometric,
-                                c.glv, c.table, c.highest, -1, -1, z, d);
-        return c.end(RTNORM, true);
-    }
-    // -- 8: the group's own header values, the table's keyword flags --
-    if (find_element_type(type, row_v, row_topology, row_freedoms, row_reserved, material, geometric) != 0)
-        return c.end(RTERROR, false);
-    std::int32_t count = 0;
-    const std::vector<ElementRow> rows = read_group(job, group, type, count, v, topology, freedoms, reserved, dv);
-    if (rows.empty())
-        return c.end(RTERROR, false);
-    const std::int32_t default_material = count > 0 ? rows[static_cast<std::size_t>(count)][1] : -1;
-    const std::int32_t default_geometric = count > 0 ? rows[static_cast<std::size_t>(count)][2] : -1;
-    gen4_group_elements(group, type, count, v, topology, freedoms, reserved, material, geometric, c.glv, c.table,
-                        c.highest, default_material, default_geometric, z, d);
-    return c.end(RTNORM, true);
+    return run_extend_area_group("TRAVODLLgen4_cont", get_reduced4_element_type, four_node_group,
+                                 "Gruppe besteht nicht aus 4-knotigen Elementen", gen4_group_elements);
 }
 
 int gen4_group_elements(std::int32_t group, const std::string &type_name, std::int32_t existing,

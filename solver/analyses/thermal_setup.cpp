@@ -178,46 +178,12 @@ std::int32_t make_heat_dof_tables(const char *job, std::int32_t groups)
 
 void element_heat_dofs(std::int64_t element, std::int32_t *list, int mode, std::int32_t first, std::int32_t last)
 {
-    const element_record rec = element_record_of(element);
-    const std::int32_t code = rec.type_code();
-    const EltypeRow &type = eltype_table[code];
-    const int nodes = eltype_node_count(code);
-    const int step = eltype_layout_step(code);
-    int i = 0;
-    for (int k = 1; k <= nodes; ++k) {
-        const FreelistEntry &entry = setup_context.freelist[static_cast<std::size_t>(rec.node(k, step))];
-        for (int d = 0; d < 6; ++d) {
-            if (!type.thermal_flags[d])
-                continue;
-            std::int32_t e = freelist_equation(entry, d);
-            if (mode == 1 && (e < first || e > last))
-                e = -e;
-            if (i >= kMaxElementFreedoms)
-                stop_with_error_named("more than 99 element freedoms", "element_heat_dofs");
-            list[++i] = e;
-        }
-    }
-    list[0] = i;
+    element_flagged_dofs(element, &EltypeRow::thermal_flags, list, mode, first, last, "element_heat_dofs");
 }
 
 void element_dof_bounds(std::int32_t count)
 {
-    SetupContext &c = setup_context;
-    c.min_freedom.assign(static_cast<std::size_t>(count) + 1, 0);
-    c.max_freedom.assign(static_cast<std::size_t>(count) + 1, 0);
-    std::int32_t list[kFreedomListSize];
-    for (std::int32_t el = 1; el <= count; ++el) {
-        element_heat_dofs(el, list, 0, 0, 0);
-        std::int32_t lo = INT32_MAX, hi = 0;
-        for (int k = 1; k <= list[0]; ++k) {
-            if (list[k] <= 0)
-                continue;
-            lo = std::min(lo, list[k]);
-            hi = std::max(hi, list[k]);
-        }
-        c.min_freedom[static_cast<std::size_t>(el)] = hi > 0 ? lo : 10000000;
-        c.max_freedom[static_cast<std::size_t>(el)] = hi;
-    }
+    element_dof_range_of(count, element_heat_dofs);
 }
 
 // -- the block assembly --
@@ -227,28 +193,7 @@ void add_element_to_block(std::int64_t element, packed_element_matrix ke, double
 {
     std::int32_t list[kFreedomListSize];
     element_heat_dofs(element, list, 1, first, last);
-    const int n = list[0];
-    if (ke.n != n || !ke.values()) {
-        const element_record rec = element_record_of(element);
-        char text[160];
-        std::snprintf(text, sizeof text, "wrong size of element matrix of element %d of group %d,", rec.element(),
-                      rec.group());
-        stop_with_error_named(text, "add_element_to_block");
-    }
-    const double *a = ke.values();
-    for (int i = 1; i <= n; ++i) {
-        const std::int32_t c = list[i];
-        if (c <= 0)
-            continue;   // outside the block
-        const std::int64_t diagonal = offsets[c - first + 1];
-        for (int j = 1; j <= n; ++j) {
-            const std::int32_t r = std::abs(list[j]);
-            if (r == 0 || r > c)
-                continue;
-            block[diagonal + (c - r)] += a[packed_index(i, j, n)];
-        }
-    }
-    // ke goes out of scope here: the element matrix is released
+    add_listed_element_to_block(element, std::move(ke), list, block, offsets, first);
 }
 
 void add_capacity_to_vector(std::int64_t element, const LumpedCapacity &lumped, double *capacity, std::int32_t first,
@@ -428,11 +373,7 @@ int thsetup(const char *job, std::int32_t memory_mb, int transient)
 
     // -- the tables the element routines read --
     c.node_coordinates = read_renum_coors(c.renumbered_nodes, nodes, dim, job, version);
-    c.material_index = read_prop_index(job, "IDX1", glv[71], version);
-    c.geometric_index = read_prop_index(job, "IDX2", glv[72], version);
-    c.material_values = read_properties(job, "MP", glv[30], version);
-    c.geometric_values = read_properties(job, "GP", glv[31], version);
-    publish_setup_tables();
+    read_setup_property_tables(job, glv, version);
     heat_job_dimension = glv[24];
 
     ThermalPrescribedList prescribed =

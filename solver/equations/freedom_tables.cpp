@@ -47,6 +47,16 @@ void publish_setup_tables()
     m.base_stresses = c.base_stresses;
 }
 
+void read_setup_property_tables(const char *job, const GLV &glv, std::int32_t version)
+{
+    SetupContext &c = setup_context;
+    c.material_index = read_prop_index(job, "IDX1", glv[71], version);
+    c.geometric_index = read_prop_index(job, "IDX2", glv[72], version);
+    c.material_values = read_properties(job, "MP", glv[30], version);
+    c.geometric_values = read_properties(job, "GP", glv[31], version);
+    publish_setup_tables();
+}
+
 std::vector<FreelistEntry> alloc_freelist(std::int32_t nodes)
 {
     return std::vector<FreelistEntry>(static_cast<std::size_t>(nodes < 0 ? 0 : nodes) + 1, FreelistEntry{});
@@ -188,38 +198,45 @@ std::int32_t number_dofs(std::int32_t nodes)
     return static_cast<std::int32_t>(a - 1);
 }
 
-void element_dofs(std::int64_t element, std::int32_t *list, int mode, std::int32_t lo, std::int32_t hi)
+void element_flagged_dofs(std::int64_t element, const std::uint8_t (EltypeRow::*flags)[6], std::int32_t *list, int mode,
+                          std::int32_t lo, std::int32_t hi, const char *routine)
 {
     const element_record rec = element_record_of(element);
     const std::int32_t code = rec.type_code();
-    const EltypeRow &type = eltype_table[code];
+    const std::uint8_t *flagged = eltype_table[code].*flags;
     const int nodes = eltype_node_count(code);
     const int step = eltype_layout_step(code);
     int i = 0;
     for (int k = 1; k <= nodes; ++k) {
         const FreelistEntry &entry = setup_context.freelist[static_cast<std::size_t>(rec.node(k, step))];
         for (int d = 0; d < 6; ++d) {
-            if (!type.structural_flags[d])
+            if (!flagged[d])
                 continue;
             std::int32_t e = freelist_equation(entry, d);
             if (mode == 1 && (e < lo || e > hi))
                 e = -e;
             if (i >= kMaxElementFreedoms)
-                stop_with_error_named("more than 99 element freedoms", "element_dofs");
+                stop_with_error_named("more than 99 element freedoms", routine);
             list[++i] = e;
         }
     }
     list[0] = i;
 }
 
-void element_dof_range(std::int32_t element_count)
+void element_dofs(std::int64_t element, std::int32_t *list, int mode, std::int32_t lo, std::int32_t hi)
+{
+    element_flagged_dofs(element, &EltypeRow::structural_flags, list, mode, lo, hi, "element_dofs");
+}
+
+void element_dof_range_of(std::int32_t element_count,
+                          void (*dofs)(std::int64_t, std::int32_t *, int, std::int32_t, std::int32_t))
 {
     SetupContext &c = setup_context;
     c.min_freedom.assign(static_cast<std::size_t>(element_count) + 1, 0);
     c.max_freedom.assign(static_cast<std::size_t>(element_count) + 1, 0);
     std::int32_t list[kFreedomListSize];
     for (std::int32_t el = 1; el <= element_count; ++el) {
-        element_dofs(el, list, 0, 0, 0);
+        dofs(el, list, 0, 0, 0);
         // the search starts above every equation, so that models of more
         // than 10000000 equations get their true smallest one; only an
         // element without an equation keeps the mark 10000000
@@ -235,6 +252,11 @@ void element_dof_range(std::int32_t element_count)
         c.min_freedom[static_cast<std::size_t>(el)] = hi > 0 ? lo : 10000000;
         c.max_freedom[static_cast<std::size_t>(el)] = hi;
     }
+}
+
+void element_dof_range(std::int32_t element_count)
+{
+    element_dof_range_of(element_count, element_dofs);
 }
 
 std::vector<std::int32_t> identity_index_vector(std::int32_t count)

@@ -21,6 +21,9 @@
 #include "solver/frame/base_stress_files.h"
 #include "solver/frame/work_files.h"
 
+struct EltypeRow;
+struct GLV;
+
 // Largest number of freedoms of one element freedom list.
 inline constexpr int kMaxElementFreedoms = 99;
 
@@ -58,6 +61,11 @@ void reset_setup_context();
 // stresses of setup_context (call after they are read).
 void publish_setup_tables();
 
+// Reads IDX1, IDX2, MP and GP of job (their counts GLV[71], GLV[72],
+// GLV[30] and GLV[31]) into setup_context and publishes the tables; the
+// node coordinates are read before.
+void read_setup_property_tables(const char *job, const GLV &glv, std::int32_t version);
+
 // A zeroed free list of nodes + 1 entries.
 std::vector<FreelistEntry> alloc_freelist(std::int32_t nodes);
 
@@ -89,9 +97,20 @@ std::int32_t number_dofs(std::int32_t nodes);
 // outside lo .. hi is stored negated.  list holds kFreedomListSize entries.
 void element_dofs(std::int64_t element, std::int32_t *list, int mode, std::int32_t lo, std::int32_t hi);
 
+// element_dofs over the freedoms of flags (the structural or the thermal
+// flags of the element's type row); routine names the caller in the stop
+// on more than 99 freedoms.
+void element_flagged_dofs(std::int64_t element, const std::uint8_t (EltypeRow::*flags)[6], std::int32_t *list, int mode,
+                          std::int32_t lo, std::int32_t hi, const char *routine);
+
 // Fills setup_context.min_freedom and max_freedom for elements 1 ..
 // element_count (an empty list gives 10000000 and 0).
 void element_dof_range(std::int32_t element_count);
+
+// element_dof_range over the freedom lists of dofs (element_dofs or the
+// heat set-up's list).
+void element_dof_range_of(std::int32_t element_count,
+                          void (*dofs)(std::int64_t, std::int32_t *, int, std::int32_t, std::int32_t));
 
 // 1 .. count at entries 1 .. count (entry 0 unused).
 std::vector<std::int32_t> identity_index_vector(std::int32_t count);

@@ -136,11 +136,7 @@ int setup_iter(const char *job)
 
     // -- what the element routines read --
     c.node_coordinates = read_renum_coors(c.renumbered_nodes, nodes, dim, job, run_context.data_version);
-    c.material_index = read_prop_index(job, "IDX1", glv[71], run_context.data_version);
-    c.geometric_index = read_prop_index(job, "IDX2", glv[72], run_context.data_version);
-    c.material_values = read_properties(job, "MP", glv[30], run_context.data_version);
-    c.geometric_values = read_properties(job, "GP", glv[31], run_context.data_version);
-    publish_setup_tables();
+    read_setup_property_tables(job, glv, run_context.data_version);
 
     // -- penalties, assembly --
     PenaltyList suppressed = collect_suppressed_dofs(suppressed_nodes, job, axisymmetric);
@@ -157,15 +153,7 @@ int setup_iter(const char *job)
     if (solver_options.diag_report)
         report_compact_diag_extremes(diagonal, c.freelist.data(), c.renumbered_nodes.data(), nodes, n);
     require_positive_diagonal(diagonal, n);
-    // a file of an earlier run must not survive a set-up without a list
-    if (suppressed_nodes > 0 && !suppressed.empty())
-        write_supst(job, suppressed);
-    else
-        remove_supst(job);
-    if (prescribed_nodes > 0 && !prescribed.empty())
-        write_prdst(job, prescribed);
-    else
-        remove_prdst(job);
+    write_penalty_files(job, suppressed_nodes, suppressed, prescribed_nodes, prescribed);
 
     glv[2] = n;
     write_global_variables(job, glv, run_context.data_version);

@@ -234,6 +234,19 @@ void remove_prdst(const char *job)
         std::remove(stiff_path(job, "PRDST").c_str());
 }
 
+void write_penalty_files(const char *job, std::int32_t suppressed_nodes, const PenaltyList &suppressed,
+                         std::int32_t prescribed_nodes, const PenaltyList &prescribed)
+{
+    if (suppressed_nodes > 0 && !suppressed.empty())
+        write_supst(job, suppressed);
+    else
+        remove_supst(job);
+    if (prescribed_nodes > 0 && !prescribed.empty())
+        write_prdst(job, prescribed);
+    else
+        remove_prdst(job);
+}
+
 PenaltyList read_penalty_file(const std::string &path, std::int32_t n, const char *routine, int *exists)
 {
     *exists = 0;

@@ -65,6 +65,12 @@ void write_prdst(const char *job, const PenaltyList &list);
 void remove_supst(const char *job);
 void remove_prdst(const char *job);
 
+// SUPST and PRDST of a set-up with suppressed_nodes (GLV[27]) and
+// prescribed_nodes (GLV[28]): each written when its count and list are not
+// empty, removed otherwise, so that no file of an earlier run survives.
+void write_penalty_files(const char *job, std::int32_t suppressed_nodes, const PenaltyList &suppressed,
+                         std::int32_t prescribed_nodes, const PenaltyList &prescribed);
+
 // The list of a SUPST or PRDST file at path for a model of n equations.
 // A missing file gives the null list with *exists 0.  A file whose size is
 // not 4 + 12 x count, or an equation outside 1 .. n, stops with "Error

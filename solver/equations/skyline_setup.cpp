@@ -79,6 +79,12 @@ void add_element_to_block(std::int64_t element, packed_element_matrix ke, double
 {
     std::int32_t list[kFreedomListSize];
     element_dofs(element, list, 1, first, last);
+    add_listed_element_to_block(element, std::move(ke), list, buffer, rel, first);
+}
+
+void add_listed_element_to_block(std::int64_t element, packed_element_matrix ke, const std::int32_t *list,
+                                 double *buffer, const std::int64_t *rel, std::int32_t first)
+{
     const int n = list[0];
     if (ke.n != n || !ke.values()) {
         const element_record rec = element_record_of(element);
@@ -351,11 +357,7 @@ int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, i
         c.current_coordinates = read_incr_coort(c.renumbered_nodes, nodes, dim, lc, job);
         c.current_displacements = read_deflt(c.renumbered_nodes, nodes, 6, lc, job, 61);
     }
-    c.material_index = read_prop_index(job, "IDX1", glv[71], run_context.data_version);
-    c.geometric_index = read_prop_index(job, "IDX2", glv[72], run_context.data_version);
-    c.material_values = read_properties(job, "MP", glv[30], run_context.data_version);
-    c.geometric_values = read_properties(job, "GP", glv[31], run_context.data_version);
-    publish_setup_tables();
+    read_setup_property_tables(job, glv, run_context.data_version);
 
     PenaltyList suppressed, prescribed;
     if (run_context.setup_part != 2) {
@@ -388,15 +390,7 @@ int setup(const char *job, std::int32_t lc, std::int32_t memory_mb, int shift, i
         }
         glv[2] = n;
         write_global_variables(job, glv, run_context.data_version);
-        // a file of an earlier run must not survive a set-up without a list
-        if (suppressed_nodes > 0 && !suppressed.empty())
-            write_supst(job, suppressed);
-        else
-            remove_supst(job);
-        if (prescribed_nodes > 0 && !prescribed.empty())
-            write_prdst(job, prescribed);
-        else
-            remove_prdst(job);
+        write_penalty_files(job, suppressed_nodes, suppressed, prescribed_nodes, prescribed);
         // the re-run types trust these files only for the model recorded here
         write_setup_record(job, glv);
     }

@@ -56,6 +56,13 @@ void assemble_skyline_blocks(std::FILE *stream, const std::vector<std::int64_t> 
                              PenaltyList &prescribed, int kind, std::vector<double> &diagonal);
 
 // Adds element matrix ke of element to the block of columns first .. last
+// at the freedoms of list, made with mode 1 for that block (column c's
+// diagonal at buffer[rel[c - first + 1]]), and releases ke.  A matrix whose
+// size differs from the list stops the run.
+void add_listed_element_to_block(std::int64_t element, packed_element_matrix ke, const std::int32_t *list,
+                                 double *buffer, const std::int64_t *rel, std::int32_t first);
+
+// Adds element matrix ke of element to the block of columns first .. last
 // (column c's diagonal at buffer[rel[c - first + 1]]) and releases ke.  A
 // matrix whose size differs from the element's freedom list stops the run.
 void add_element_to_block(std::int64_t element, packed_element_matrix ke, double *buffer, const std::int64_t *rel,

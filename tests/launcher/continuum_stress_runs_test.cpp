@@ -15,19 +15,11 @@
 #include "common/file_names.h"
 #include "run_program.h"
 #include "support/job_writer.h"
+#include "support/solvixcon_runs.h"
 #include "support/static_models.h"
 #include "support/stress_results.h"
 
 namespace {
-
-ProgramRun solvixcon(const std::string &job, const std::vector<std::string> &options)
-{
-    ProgramStart start;
-    start.program = bin_dir() + "/solvixcon";
-    start.args = {"-j", job, "-nw"};
-    start.args.insert(start.args.end(), options.begin(), options.end());
-    return run_program(start);
-}
 
 std::string gef_path(const std::string &job, int group)
 {

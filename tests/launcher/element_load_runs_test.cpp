@@ -19,44 +19,14 @@
 #include "common/little_endian.h"
 #include "run_program.h"
 #include "support/job_writer.h"
+#include "support/solvixcon_runs.h"
 #include "support/static_models.h"
 
 namespace {
 
-using NodeValues = std::map<int, std::array<float, 6>>;
-
 // Supports are penalties: a clamped end gives way by about 1e-5 of the
 // structure's own motion, so deflections are compared to 1e-4 of their size.
 constexpr double kDisplacementTolerance = 1e-4;
-
-ProgramRun solvixcon(const std::string &job, const std::vector<std::string> &options)
-{
-    ProgramStart start;
-    start.program = bin_dir() + "/solvixcon";
-    start.args = {"-j", job, "-nw"};
-    start.args.insert(start.args.end(), options.begin(), options.end());
-    return run_program(start);
-}
-
-// Slot k of a compact node-result file, read by its documented layout.
-NodeValues compact_slot(const std::string &path, int k)
-{
-    const std::vector<unsigned char> b = read_file_bytes(path);
-    NodeValues out;
-    if (b.size() < 43)
-        return out;
-    const std::size_t n = static_cast<std::size_t>(get_le_int32(b.data() + 23));
-    const std::size_t slot = 43 + 10 * n + 24 * n * static_cast<std::size_t>(k - 1);
-    if (b.size() < slot + 24 * n)
-        return out;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::array<float, 6> v{};
-        for (std::size_t d = 0; d < 6; ++d)
-            v[d] = get_le_float(b.data() + slot + 24 * i + 4 * d);
-        out[get_le_int32(b.data() + 43 + 4 * i)] = v;
-    }
-    return out;
-}
 
 std::string deflections(const std::string &job)
 {

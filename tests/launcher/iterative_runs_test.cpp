@@ -16,25 +16,10 @@
 #include "common/little_endian.h"
 #include "run_program.h"
 #include "support/job_writer.h"
+#include "support/solvixcon_runs.h"
 #include "support/static_models.h"
 
 namespace {
-
-ProgramRun solvixcon(const std::string &job, std::vector<std::string> options)
-{
-    ProgramStart start;
-    start.program = bin_dir() + "/solvixcon";
-    start.args = {"-j", job, "-nw"};
-    start.args.insert(start.args.end(), options.begin(), options.end());
-    return run_program(start);
-}
-
-std::string result_path(const std::string &job, const char *key)
-{
-    std::string path;
-    make_result_filename(path, job, key, 3);
-    return path;
-}
 
 std::string report_path(const std::string &job)
 {

@@ -13,18 +13,10 @@
 #include "common/file_names.h"
 #include "run_program.h"
 #include "support/job_writer.h"
+#include "support/solvixcon_runs.h"
 #include "support/static_models.h"
 
 namespace {
-
-ProgramRun solvixcon(const std::string &job, const std::vector<std::string> &options)
-{
-    ProgramStart start;
-    start.program = bin_dir() + "/solvixcon";
-    start.args = {"-j", job, "-nw"};
-    start.args.insert(start.args.end(), options.begin(), options.end());
-    return run_program(start);
-}
 
 // A strip of nx 2DPS4 squares of side 1 and thickness 0.1 along x, pulled
 // in x at its far end; supports as given per node (x, y of the node).

@@ -17,52 +17,10 @@
 #include "common/little_endian.h"
 #include "run_program.h"
 #include "support/job_writer.h"
+#include "support/solvixcon_runs.h"
 #include "support/static_models.h"
 
 namespace {
-
-ProgramRun solvixcon(const std::string &job, std::vector<std::string> options)
-{
-    ProgramStart start;
-    start.program = bin_dir() + "/solvixcon";
-    start.args = {"-j", job, "-nw"};
-    start.args.insert(start.args.end(), options.begin(), options.end());
-    return run_program(start);
-}
-
-std::string result_path(const std::string &job, const char *key)
-{
-    std::string path;
-    make_result_filename(path, job, key, 3);
-    return path;
-}
-
-std::string stiff_path(const std::string &job, const char *key)
-{
-    std::string path;
-    make_stiff_filename(path, job, key, 3);
-    return path;
-}
-
-// Slot k of a compact node-result file: node -> six values.
-std::map<int, std::array<float, 6>> compact_slot(const std::string &path, int k)
-{
-    const std::vector<unsigned char> b = read_file_bytes(path);
-    std::map<int, std::array<float, 6>> out;
-    if (b.size() < 43)
-        return out;
-    const std::size_t n = static_cast<std::size_t>(get_le_int32(b.data() + 23));
-    const std::size_t slot = 43 + (24 * static_cast<std::size_t>(k) - 14) * n;
-    if (b.size() < slot + 24 * n)
-        return out;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::array<float, 6> v{};
-        for (int d = 0; d < 6; ++d)
-            v[static_cast<std::size_t>(d)] = get_le_float(b.data() + slot + 24 * i + 4 * static_cast<std::size_t>(d));
-        out[get_le_int32(b.data() + 43 + 4 * i)] = v;
-    }
-    return out;
-}
 
 std::string recorded_error(const std::string &job)
 {

@@ -21,21 +21,13 @@
 #include "solver/frame/run_context.h"
 #include "solver/frame/work_files.h"
 #include "support/job_writer.h"
+#include "support/solvixcon_runs.h"
 #include "support/solver_scope.h"
 #include "support/static_models.h"
 #include "support/accuracy_models.h"
 #include "support/stress_results.h"
 
 namespace {
-
-ProgramRun solvixcon(const std::string &job, const std::vector<std::string> &options)
-{
-    ProgramStart start;
-    start.program = bin_dir() + "/solvixcon";
-    start.args = {"-j", job, "-nw"};
-    start.args.insert(start.args.end(), options.begin(), options.end());
-    return run_program(start);
-}
 
 // float32 of a value of size scale; where supports carry the whole
 // structure (their penalties give way by about 1e-5 of its motion) a wider

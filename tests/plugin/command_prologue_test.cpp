@@ -4,21 +4,6 @@
 #include "plugin/frame/command_prologue.h"
 #include "plugin/frame/host_utilities.h"
 
-namespace {
-
-std::vector<int> aids()
-{
-    std::vector<int> out;
-    for (const wchar_t *name : {L"ORTHOMODE", L"GRIDMODE", L"SNAPMODE", L"OSMODE", L"AUTOSNAP"}) {
-        DataItem v;
-        host_get_var(name, v);
-        out.push_back(v.integer);
-    }
-    return out;
-}
-
-} // namespace
-
 TEST_F(NodeTools, ElementPrologueAsksNoAxesAndDefinesNoBlocks)
 {
     select_job(7, 3, 2);
@@ -28,9 +13,9 @@ TEST_F(NodeTools, ElementPrologueAsksNoAxesAndDefinesNoBlocks)
     EXPECT_EQ(glv[52], 2);
     EXPECT_EQ(count_prefix("prompt"), 0u);
     EXPECT_EQ(cadhost_find_block(L"TRAVONODE"), nullptr);
-    EXPECT_EQ(aids(), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(drawing_aids(), (std::vector<int>{0, 0, 0, 0, 0}));
     handle_system_variables(2, 0, 0, 0, 0, 0);
-    EXPECT_EQ(aids(), (std::vector<int>{1, 1, 1, 33, 3}));
+    EXPECT_EQ(drawing_aids(), (std::vector<int>{1, 1, 1, 33, 3}));
 }
 
 TEST_F(NodeTools, ModelPrologueWithAndWithoutTheAids)
@@ -42,14 +27,14 @@ TEST_F(NodeTools, ModelPrologueWithAndWithoutTheAids)
     EXPECT_EQ(glv[24], 2);
     EXPECT_NE(cadhost_find_block(L"TRAVONODE"), nullptr);
     EXPECT_NE(cadhost_find_block(L"TRAVOTMPMARKER"), nullptr);
-    EXPECT_EQ(aids(), (std::vector<int>{1, 1, 1, 33, 3}));
+    EXPECT_EQ(drawing_aids(), (std::vector<int>{1, 1, 1, 33, 3}));
     ASSERT_EQ(prepare_model_command(glv, 0, 1), RTNORM);
-    EXPECT_EQ(aids(), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(drawing_aids(), (std::vector<int>{0, 0, 0, 0, 0}));
     handle_system_variables(2, 0, 0, 0, 0, 0);
     // Global variables that cannot be read: -5001 after the file layer's alert.
     std::filesystem::remove(job + "/input/glv");
     cadhost_clear_transcript();
     EXPECT_EQ(prepare_model_command(glv, 0, 1), RTERROR);
     EXPECT_EQ(count_prefix("alert"), 1u);
-    EXPECT_EQ(aids(), (std::vector<int>{1, 1, 1, 33, 3}));
+    EXPECT_EQ(drawing_aids(), (std::vector<int>{1, 1, 1, 33, 3}));
 }

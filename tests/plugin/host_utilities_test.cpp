@@ -8,17 +8,6 @@
 
 namespace {
 
-std::vector<int> aids()
-{
-    std::vector<int> v;
-    for (const wchar_t *name : {L"ORTHOMODE", L"GRIDMODE", L"SNAPMODE", L"OSMODE", L"AUTOSNAP"}) {
-        DataItem d;
-        host_get_var(name, d);
-        v.push_back(d.integer);
-    }
-    return v;
-}
-
 int cmdecho()
 {
     DataItem d;
@@ -32,21 +21,21 @@ TEST_F(PluginHost, DrawingAidsAreSwitchedOffAndRestored)
 {
     start();
     const std::vector<int> before = {1, 1, 1, 33, 3};
-    ASSERT_EQ(aids(), before);
+    ASSERT_EQ(drawing_aids(), before);
     EXPECT_EQ(handle_system_variables(1, 0, 0, 0, 0, 0), 0);
-    EXPECT_EQ(aids(), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(drawing_aids(), (std::vector<int>{0, 0, 0, 0, 0}));
     EXPECT_EQ(handle_system_variables(2, 9, 9, 9, 9, 9), 0);   // the values of mode 2 are not used
-    EXPECT_EQ(aids(), before);
+    EXPECT_EQ(drawing_aids(), before);
     EXPECT_EQ(handle_system_variables(1, 1, 0, 1, 0, 1), 0);
-    EXPECT_EQ(aids(), (std::vector<int>{1, 0, 1, 0, 1}));
+    EXPECT_EQ(drawing_aids(), (std::vector<int>{1, 0, 1, 0, 1}));
     EXPECT_EQ(handle_system_variables(2, 0, 0, 0, 0, 0), 0);
-    EXPECT_EQ(aids(), before);
+    EXPECT_EQ(drawing_aids(), before);
 
     // The slots are single: a second save replaces the first.
     handle_system_variables(1, 0, 0, 0, 0, 0);
     handle_system_variables(1, 0, 0, 0, 0, 0);
     handle_system_variables(2, 0, 0, 0, 0, 0);
-    EXPECT_EQ(aids(), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(drawing_aids(), (std::vector<int>{0, 0, 0, 0, 0}));
 
     cadhost_clear_transcript();
     EXPECT_EQ(handle_system_variables(3, 0, 0, 0, 0, 0), RTERROR);

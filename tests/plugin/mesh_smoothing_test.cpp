@@ -34,20 +34,6 @@ std::vector<ElementRow> quads(std::int32_t first)
     return rows;
 }
 
-std::vector<std::string> aids_and_layer()
-{
-    std::vector<std::string> out;
-    for (const wchar_t *name : {L"ORTHOMODE", L"GRIDMODE", L"SNAPMODE", L"OSMODE", L"AUTOSNAP"}) {
-        DataItem v;
-        host_get_var(name, v);
-        out.push_back(std::to_string(v.integer));
-    }
-    DataItem layer;
-    host_get_var(L"CLAYER", layer);
-    out.push_back(wide_to_utf8(layer.text));
-    return out;
-}
-
 std::string file_bytes(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

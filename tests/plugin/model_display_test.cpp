@@ -19,21 +19,6 @@ ElementRow row(std::initializer_list<std::int32_t> values)
     return r;
 }
 
-// The drawing aids and the current layer.
-std::vector<std::string> aids_and_layer()
-{
-    std::vector<std::string> out;
-    for (const wchar_t *name : {L"ORTHOMODE", L"GRIDMODE", L"SNAPMODE", L"OSMODE", L"AUTOSNAP"}) {
-        DataItem v;
-        host_get_var(name, v);
-        out.push_back(std::to_string(v.integer));
-    }
-    DataItem layer;
-    host_get_var(L"CLAYER", layer);
-    out.push_back(wide_to_utf8(layer.text));
-    return out;
-}
-
 } // namespace
 
 class ModelDisplay : public NodeTools {

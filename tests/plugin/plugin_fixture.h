@@ -16,6 +16,7 @@
 
 #include "common/error_routine.h"
 #include "common/model_files.h"
+#include "platform/cadhost/cadhost.h"
 #include "platform/cadhost/cadhost_test.h"
 #include "platform/cadhost/environment.h"
 #include "plugin/frame/entry.h"
@@ -28,6 +29,30 @@
 struct RunEnded {
     int status;
 };
+
+// The drawing aids ORTHOMODE, GRIDMODE, SNAPMODE, OSMODE and AUTOSNAP.
+inline std::vector<int> drawing_aids()
+{
+    std::vector<int> out;
+    for (const wchar_t *name : {L"ORTHOMODE", L"GRIDMODE", L"SNAPMODE", L"OSMODE", L"AUTOSNAP"}) {
+        DataItem v;
+        host_get_var(name, v);
+        out.push_back(v.integer);
+    }
+    return out;
+}
+
+// The drawing aids as texts, then the current layer.
+inline std::vector<std::string> aids_and_layer()
+{
+    std::vector<std::string> out;
+    for (int v : drawing_aids())
+        out.push_back(std::to_string(v));
+    DataItem layer;
+    host_get_var(L"CLAYER", layer);
+    out.push_back(wide_to_utf8(layer.text));
+    return out;
+}
 
 class PluginHost : public ::testing::Test {
 protected:
