@@ -335,7 +335,7 @@ int SubspaceIterateLinearDynamic(const char *job, std::int32_t shift)
         stop_with_error("shifting not yet supported in 'SubspaceIterateLinearDynamic'");
     EigenPhaseTimes &times = eigen_phase_times;
     times.steps = 0;
-    times.step_solves = times.step_vector_work = times.final_solve_and_normalise = 0.0;
+    times.step_solves = times.step_vector_work = times.final_solve_and_normalise = times.final_expansion = 0.0;
     const std::int32_t dv = run_context.data_version;
 
     // -- sizes; a lowered p is stored at once --
@@ -404,7 +404,9 @@ int SubspaceIterateLinearDynamic(const char *job, std::int32_t shift)
     // -- mode shapes: one more solve, X = Xbar Q, sign and mass fixed --
     Clock::time_point t0 = Clock::now();
     solve_SparseCholesky(job, 1, 3, q, 0);
+    const Clock::time_point expansion = Clock::now();
     Expand2_LinD(Q.data(), q, job, n);
+    times.final_expansion = seconds_since(expansion);
     times.final_solve_and_normalise = seconds_since(t0);
 
     // -- results --

@@ -130,7 +130,8 @@ void vectorsy_to_vectors(const char *job);
 // the driver's set-up with mass and factorisation, and per subspace_iterate
 // the steps, the solves of the q vectors, the vector work (projections,
 // expansion, copies), the final solve with expansion and normalisation and,
-// on the sparse factor, the participation report.
+// on the sparse factor, the final expansion alone and the participation
+// report.
 struct EigenPhaseTimes {
     double setup_and_mass = 0.0;
     double factorisation = 0.0;
@@ -138,6 +139,7 @@ struct EigenPhaseTimes {
     double step_solves = 0.0;
     double step_vector_work = 0.0;
     double final_solve_and_normalise = 0.0;
+    double final_expansion = 0.0;        // "-s100": Expand2_LinD of the above
     double participation_report = 0.0;   // "-s100": DynRespData1.txt
 };
 extern EigenPhaseTimes eigen_phase_times;
