@@ -56,6 +56,9 @@ constexpr int kTileCols = 6;           // columns of one tile
 constexpr int kBatchCols = 512;        // columns a worker keeps sums for at a time
 constexpr std::int64_t kRowBlock = 256;   // rows above the panel packed at a time
 constexpr int kMaxPanelRows = 128;
+constexpr int kMinUnitCols = 12;       // columns of a unit beyond the panel, at least
+// rows above the panel packed once a panel for all units, at most
+constexpr std::int64_t kSharedPackedRows = 16384;
 
 // One column of a block: its data, base row and top row.
 struct BlockColumn {
@@ -100,18 +103,17 @@ struct BackgroundWrite {
     }
 };
 
-// The scratch of one share: the panel rows above the panel in the form of
-// a matrix (row k - kl of a pass at Pv (k - kl)), the sums of a batch of
-// columns (column j at Pv j), their entries in the panel rows (row i at
-// kBatchCols i), one row's sums, and the batch itself: the columns the
-// share owns, those with rows above the panel first.
-struct ShareScratch {
+// The scratch of one thread of the pool: the panel rows of a pass above
+// the shared packed rows in the form of a matrix (row k - kl of a pass at
+// Pv (k - kl)), the sums of a batch of columns (column j at Pv j), their
+// entries in the panel rows (row i at kBatchCols i), one row's sums, and the
+// batch itself: columns of one share, those with rows above the panel
+// first.
+struct ThreadScratch {
     std::vector<double> packed, sums, tri, row;
     std::vector<std::int32_t> index;   // the batch's columns
     std::vector<BlockColumn> batch;
-    int count = 0;                     // columns of the batch
     int bulk = 0;                      // the first `bulk` have rows above the panel
-    std::int32_t next = 0;             // the share's first column after the batch
 };
 
 // Everything the phases of one factorisation share.
@@ -142,7 +144,14 @@ struct FactorState {
     std::vector<double> panel_sums;          // in-panel column m at Pv m
     std::vector<double> panel_tri;           // U(r0 + i, r0 + m) at Pv i + m
     std::vector<double> pivots;              // [panel row]
-    std::vector<ShareScratch> scratch;       // per share
+    // the panel rows above the panel packed once for all units, rows
+    // packed_lo .. r0 - 1 (row k of panel row i at (k - packed_lo) Pv + i);
+    // rows further up are packed by each unit for itself
+    std::vector<double> packed;
+    std::int64_t packed_lo = 0;
+    int slice = 1;                           // columns of a unit beyond the panel
+    int slices = 0;                          // units of a share beyond the panel
+    std::vector<ThreadScratch> scratch;      // per thread of the pool
 
     std::int64_t top(std::int32_t c) const { return c - env->heights[static_cast<std::size_t>(c)] + 1; }
     BlockColumn column(std::int32_t c) const
@@ -237,7 +246,7 @@ void pack_panel_rows(const FactorState &f, double *packed, std::int64_t kl, std:
 // The sums of the panel rows against the listed columns over the rows above
 // the panel, added into sums (column j at Pv j), in passes of kRowBlock rows:
 // each pass packs the panel rows once and meets every column with them.
-void sums_above_panel(const FactorState &f, ShareScratch &w, const BlockColumn *cols, int ncols)
+void sums_above_panel(const FactorState &f, ThreadScratch &w, const BlockColumn *cols, int ncols)
 {
     if (ncols == 0)
         return;
@@ -247,9 +256,16 @@ void sums_above_panel(const FactorState &f, ShareScratch &w, const BlockColumn *
     const std::int64_t first = std::max(min_col_top, f.first_top);
     SpcholColumn b[kTileCols];
     std::int64_t b_top[kTileCols];
-    for (std::int64_t kl = first; kl < f.r0; kl += kRowBlock) {
-        const std::int64_t kh = std::min<std::int64_t>(kl + kRowBlock, f.r0);
-        pack_panel_rows(f, w.packed.data(), kl, kh);
+    for (std::int64_t kl = first, kh; kl < f.r0; kl = kh) {
+        kh = std::min<std::int64_t>(kl + kRowBlock, f.r0);
+        const double *packed;
+        if (kl >= f.packed_lo) {
+            packed = f.packed.data() + (kl - f.packed_lo) * f.Pv;
+        } else {
+            kh = std::min(kh, f.packed_lo);
+            pack_panel_rows(f, w.packed.data(), kl, kh);
+            packed = w.packed.data();
+        }
         for (int j0 = 0; j0 < ncols; j0 += kTileCols) {
             const int nc = std::min(kTileCols, ncols - j0);
             std::int64_t from = cols[j0].top;
@@ -264,21 +280,27 @@ void sums_above_panel(const FactorState &f, ShareScratch &w, const BlockColumn *
             for (int v0 = 0; v0 < f.Pv / 8; v0 += kTileVectors) {
                 const int nv = std::min(kTileVectors, f.Pv / 8 - v0);
                 spchol_panel_sums(w.sums.data() + static_cast<std::size_t>(j0) * f.Pv + 8 * v0, f.Pv,
-                                  w.packed.data() + (from - kl) * f.Pv + 8 * v0, f.Pv, nv, b, b_top, nc, from, kh);
+                                  packed + (from - kl) * f.Pv + 8 * v0, f.Pv, nv, b, b_top, nc, from, kh);
             }
         }
     }
 }
 
-// The share's next batch of columns beyond the panel, from w.next on (every
-// T-th column), those with rows above the panel first.
-int next_batch(const FactorState &f, ShareScratch &w)
+// The columns of slice k of share t beyond the panel into w.batch and
+// w.index: from the share's first column after r1 every T-th, slice k of
+// f.slice columns, those with rows above the panel first.  Returns their
+// number.
+int unit_columns(const FactorState &f, ThreadScratch &w, int t, int k)
 {
     const std::int32_t last = f.r1 + f.env->widths[static_cast<std::size_t>(f.r1)] - 1;
+    std::int64_t c = static_cast<std::int64_t>(f.r0) + 1 + t;   // owner(c) = t
+    if (c <= f.r1)
+        c += ((f.r1 - c) / f.T + 1) * f.T;
+    c += static_cast<std::int64_t>(k) * f.slice * f.T;
     int count = 0;
-    for (; w.next <= last && count < kBatchCols; w.next += f.T) {
-        w.index[static_cast<std::size_t>(count)] = w.next;
-        w.batch[static_cast<std::size_t>(count++)] = f.column(w.next);
+    for (; c <= last && count < f.slice; c += f.T) {
+        w.index[static_cast<std::size_t>(count)] = static_cast<std::int32_t>(c);
+        w.batch[static_cast<std::size_t>(count++)] = f.column(static_cast<std::int32_t>(c));
     }
     int bulk = 0;
     for (int j = 0; j < count; ++j)
@@ -291,20 +313,10 @@ int next_batch(const FactorState &f, ShareScratch &w)
     return count;
 }
 
-// The first pass of a share over the panel: the sums over the rows above the
-// panel of the columns inside the panel (all panel rows; the pairs below the
-// diagonal are not used) and of its first batch beyond the panel.
-void panel_bulk_task(FactorState &f, int t)
+// The sums over the rows above the panel of the columns of share t inside
+// the panel (all panel rows; the pairs below the diagonal are not used).
+void panel_inside_unit(FactorState &f, ThreadScratch &w, int t)
 {
-    ShareScratch &w = f.scratch[static_cast<std::size_t>(t)];
-    // the share's first column beyond the panel
-    w.next = f.r1 + 1;
-    while (f.owner(w.next) != t)
-        ++w.next;
-    const int count = next_batch(f, w);
-    w.count = count;
-    // the columns inside the panel behind the batch's columns
-    BlockColumn *cols = w.batch.data() + count;
     int inside[kMaxPanelRows];
     int ninside = 0;
     for (std::int32_t c = f.r0; c <= f.r1; ++c) {
@@ -314,29 +326,21 @@ void panel_bulk_task(FactorState &f, int t)
         if (col.top >= f.r0)
             continue;   // no rows above the panel
         inside[ninside] = c - f.r0;
-        cols[ninside++] = col;
+        w.batch[static_cast<std::size_t>(ninside++)] = col;
     }
-    // one pass for the batch's columns with rows above the panel and the
-    // columns inside the panel: move the latter to follow the former
-    std::copy(cols, cols + ninside, w.batch.data() + w.bulk);
-    const int ncols = w.bulk + ninside;
-    std::fill(w.sums.begin(), w.sums.begin() + static_cast<std::ptrdiff_t>(ncols) * f.Pv, 0.0);
-    sums_above_panel(f, w, w.batch.data(), ncols);
+    if (ninside == 0)
+        return;
+    std::fill(w.sums.begin(), w.sums.begin() + static_cast<std::ptrdiff_t>(ninside) * f.Pv, 0.0);
+    sums_above_panel(f, w, w.batch.data(), ninside);
     for (int j = 0; j < ninside; ++j)
-        std::copy(w.sums.begin() + static_cast<std::ptrdiff_t>(w.bulk + j) * f.Pv,
-                  w.sums.begin() + static_cast<std::ptrdiff_t>(w.bulk + j + 1) * f.Pv,
+        std::copy(w.sums.begin() + static_cast<std::ptrdiff_t>(j) * f.Pv,
+                  w.sums.begin() + static_cast<std::ptrdiff_t>(j + 1) * f.Pv,
                   f.panel_sums.begin() + static_cast<std::ptrdiff_t>(inside[j]) * f.Pv);
-    // the batch's own columns back in their places, those without rows
-    // above the panel with no sums
-    std::fill(w.sums.begin() + static_cast<std::ptrdiff_t>(w.bulk) * f.Pv,
-              w.sums.begin() + static_cast<std::ptrdiff_t>(count) * f.Pv, 0.0);
-    for (int j = w.bulk; j < count; ++j)
-        w.batch[static_cast<std::size_t>(j)] = f.column(w.index[static_cast<std::size_t>(j)]);
 }
 
-// The panel rows in order for the batch (its sums over the rows above the
-// panel in w.sums).
-void finish_batch(FactorState &f, ShareScratch &w, int count)
+// The panel rows in order for the batch of count columns (their sums over
+// the rows above the panel in w.sums).
+void finish_batch(FactorState &f, ThreadScratch &w, int count)
 {
     std::fill(w.tri.begin(), w.tri.begin() + static_cast<std::ptrdiff_t>(f.P) * kBatchCols, 0.0);
     for (int i = 0; i < f.P; ++i) {
@@ -357,19 +361,16 @@ void finish_batch(FactorState &f, ShareScratch &w, int count)
     }
 }
 
-// The second pass of a share: the panel rows of its first batch, then the
-// further batches whole.
-void panel_columns_task(FactorState &f, int t)
+// Unit k T + t beyond the panel: slice k of share t, its sums over the rows
+// above the panel, then the panel rows in order.
+void panel_beyond_unit(FactorState &f, ThreadScratch &w, int unit)
 {
-    ShareScratch &w = f.scratch[static_cast<std::size_t>(t)];
-    const std::int32_t last = f.r1 + f.env->widths[static_cast<std::size_t>(f.r1)] - 1;
-    finish_batch(f, w, w.count);
-    while (w.next <= last) {
-        const int more = next_batch(f, w);
-        std::fill(w.sums.begin(), w.sums.begin() + static_cast<std::ptrdiff_t>(more) * f.Pv, 0.0);
-        sums_above_panel(f, w, w.batch.data(), w.bulk);
-        finish_batch(f, w, more);
-    }
+    const int count = unit_columns(f, w, unit % f.T, unit / f.T);
+    if (count == 0)
+        return;
+    std::fill(w.sums.begin(), w.sums.begin() + static_cast<std::ptrdiff_t>(count) * f.Pv, 0.0);
+    sums_above_panel(f, w, w.batch.data(), w.bulk);
+    finish_batch(f, w, count);
 }
 
 [[noreturn]] void stop_pivot(const char *job, std::int32_t r, double j)
@@ -439,11 +440,29 @@ void factor_panel(FactorState &f, std::int32_t r0, std::int32_t r1)
         f.first_top = std::min(f.first_top, f.top(r0 + i));
     std::fill(f.panel_sums.begin(), f.panel_sums.begin() + static_cast<std::ptrdiff_t>(f.P) * f.Pv, 0.0);
     std::fill(f.panel_tri.begin(), f.panel_tri.begin() + static_cast<std::ptrdiff_t>(f.P) * f.Pv, 0.0);
-    auto inside = [&f](int t) { panel_bulk_task(f, t); };
-    f.pool->run(inside);
+    // the panel rows above the panel, packed once for every unit
+    f.packed_lo = std::max(f.first_top, static_cast<std::int64_t>(r0) - kSharedPackedRows);
+    const std::size_t packed_values = static_cast<std::size_t>(r0 - f.packed_lo) * static_cast<std::size_t>(f.Pv);
+    if (f.packed.size() < packed_values)
+        f.packed.resize(packed_values);
+    pack_panel_rows(f, f.packed.data(), f.packed_lo, r0);
+    // the units beyond the panel: every share's columns in slices, about
+    // four units a thread, so that a thread that is late or slow leaves
+    // the rest to the others
+    const std::int64_t beyond = f.env->widths[static_cast<std::size_t>(r1)] - 1;
+    const std::int64_t per_share = (beyond + f.T - 1) / f.T;
+    const std::int64_t per_thread_units = 4 * static_cast<std::int64_t>(f.pool->threads());
+    const std::int64_t wanted = (per_share * f.T + per_thread_units - 1) / per_thread_units;
+    f.slice = static_cast<int>(std::clamp<std::int64_t>(wanted, kMinUnitCols, kBatchCols));
+    f.slices = static_cast<int>((per_share + f.slice - 1) / f.slice);
+
+    auto inside = [&f](int t, int slot) { panel_inside_unit(f, f.scratch[static_cast<std::size_t>(slot)], t); };
+    f.pool->run_units(f.T, inside);
     finish_panel(f);
-    auto beyond = [&f](int t) { panel_columns_task(f, t); };
-    f.pool->run(beyond);
+    auto beyond_unit = [&f](int unit, int slot) {
+        panel_beyond_unit(f, f.scratch[static_cast<std::size_t>(slot)], unit);
+    };
+    f.pool->run_units(f.T * f.slices, beyond_unit);
 }
 
 // Waits for the background write of the previous block and checks it.
@@ -605,8 +624,10 @@ int plan_cholesky_blocks(const CompactMatrix &a, const SparseEnvelope &env, cons
     f.panel_sums.assign(Pv * static_cast<std::size_t>(f.panel_rows), 0.0);
     f.panel_tri.assign(Pv * static_cast<std::size_t>(f.panel_rows), 0.0);
     f.pivots.assign(static_cast<std::size_t>(f.panel_rows), 0.0);
-    f.scratch.resize(static_cast<std::size_t>(f.T));
-    for (ShareScratch &w : f.scratch) {
+    WorkerPool pool(f.T);
+    f.pool = &pool;
+    f.scratch.resize(static_cast<std::size_t>(pool.threads()));
+    for (ThreadScratch &w : f.scratch) {
         w.packed.assign(Pv * kRowBlock, 0.0);
         w.sums.assign(Pv * (kBatchCols + kMaxPanelRows), 0.0);
         w.tri.assign(static_cast<std::size_t>(f.panel_rows) * kBatchCols, 0.0);
@@ -630,8 +651,6 @@ int plan_cholesky_blocks(const CompactMatrix &a, const SparseEnvelope &env, cons
             f.background = &background;
         }
     }
-    WorkerPool pool(f.T);
-    f.pool = &pool;
     for (std::int32_t b = 1; b <= blocks; ++b) {
         print_messagef("Block: %d/%d\n", b, blocks);
         factor_column_block(f, starts[static_cast<std::size_t>(b) - 1], starts[static_cast<std::size_t>(b)] - 1);
