@@ -476,8 +476,9 @@ void clear_panel_sums(FactorState &f, const Panel &p)
 template <class Ready>
 void wait_in_unit(Ready ready)
 {
-    for (int k = 0; !ready(); ++k) {
+    for (int k = 0; !ready();) {
         if (k < 4096) {
+            ++k;
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
 #endif
