@@ -220,7 +220,8 @@ void BM_sparse_panel_kernel(benchmark::State &state)
 }
 
 // One run of the worker pool with every processor's share and nothing to do:
-// the wake and the join the factorisation pays twice a panel.
+// the wake and the join the factorisation pays once a panel (the calling
+// thread takes the units that no worker has taken yet).
 void BM_pool_run(benchmark::State &state)
 {
     WorkerPool pool(static_cast<int>(state.range(0)));

@@ -13,7 +13,8 @@
 // larger cubes with "-ss" only, where the skyline store ends.
 //
 // Usage: bench_sparse <scratch folder> [edge k ...] [--no-skyline]
-// [--no-design] [--workers T] [--panel P] [--memory MB] [--physmb MB].
+// [--no-design] [--no-sizes] [--workers T] [--panel P] [--memory MB]
+// [--physmb MB].
 // Default edges 31 and 40 (about 10^5 and 2 x 10^5 freedoms); "-m" of the
 // skyline runs 2000 MB, "-physmb" of the sparse runs the machine's memory.
 // The skyline run of k = 40 takes about 20 minutes.
@@ -234,13 +235,13 @@ void size_cube(const std::string &folder, int k)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_sparse <scratch folder> [edge ...] [--no-skyline] [--workers T] "
-                             "[--panel P] [--memory MB] [--physmb MB]\n");
+        std::fprintf(stderr, "usage: bench_sparse <scratch folder> [edge ...] [--no-skyline] [--no-design] "
+                             "[--no-sizes] [--workers T] [--panel P] [--memory MB] [--physmb MB]\n");
         return 2;
     }
     const std::string folder = argv[1];
     std::vector<int> edges;
-    bool skyline = true, design = true;
+    bool skyline = true, design = true, sizes = true;
     int workers = 0;
     std::int32_t memory_mb = 2000;
     for (int i = 2; i < argc; ++i) {
@@ -248,6 +249,8 @@ int main(int argc, char **argv)
             skyline = false;
         else if (std::strcmp(argv[i], "--no-design") == 0)
             design = false;
+        else if (std::strcmp(argv[i], "--no-sizes") == 0)
+            sizes = false;
         else if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc)
             workers = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--panel") == 0 && i + 1 < argc)
@@ -318,7 +321,8 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         std::filesystem::remove_all(job);
     }
-    for (int k : {60, 70})
-        size_cube(folder, k);
+    if (sizes)
+        for (int k : {60, 70})
+            size_cube(folder, k);
     return 0;
 }

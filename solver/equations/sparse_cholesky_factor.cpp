@@ -10,6 +10,7 @@
 #include "solver/equations/sparse_cholesky_factor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -56,6 +57,9 @@ constexpr int kTileCols = 6;           // columns of one tile
 constexpr int kBatchCols = 512;        // columns a worker keeps sums for at a time
 constexpr std::int64_t kRowBlock = 256;   // rows above the panel packed at a time
 constexpr int kMaxPanelRows = 128;
+constexpr int kMinUnitCols = 12;       // columns of a unit beyond the panel, at least
+// rows above the panel packed once a panel for all units, at most
+constexpr std::int64_t kSharedPackedRows = 16384;
 
 // One column of a block: its data, base row and top row.
 struct BlockColumn {
@@ -100,18 +104,33 @@ struct BackgroundWrite {
     }
 };
 
-// The scratch of one share: the panel rows above the panel in the form of
-// a matrix (row k - kl of a pass at Pv (k - kl)), the sums of a batch of
-// columns (column j at Pv j), their entries in the panel rows (row i at
-// kBatchCols i), one row's sums, and the batch itself: the columns the
-// share owns, those with rows above the panel first.
-struct ShareScratch {
+// The scratch of one thread of the pool: the panel rows of a pass above
+// the shared packed rows in the form of a matrix (row k - kl of a pass at
+// Pv (k - kl)), the sums of a batch of columns (column j at Pv j), their
+// entries in the panel rows (row i at kBatchCols i), one row's sums, and the
+// batch itself: columns of one share, those with rows above the panel
+// first.
+struct ThreadScratch {
     std::vector<double> packed, sums, tri, row;
     std::vector<std::int32_t> index;   // the batch's columns
     std::vector<BlockColumn> batch;
-    int count = 0;                     // columns of the batch
     int bulk = 0;                      // the first `bulk` have rows above the panel
-    std::int32_t next = 0;             // the share's first column after the batch
+};
+
+// A panel of rows r0 .. r1, P of them, Pv rounded up to 8, with the panel
+// rows above it packed once for all units: rows packed_lo .. r0 - 1 (row k
+// of panel row i at (k - packed_lo) Pv + i); rows further up are packed by
+// each unit for itself.  Beyond the panel every share's columns run in
+// slices of `slice` columns, `slices` units a share.
+struct Panel {
+    std::int32_t r0 = 0, r1 = 0;
+    int P = 0, Pv = 0;
+    std::int64_t first_top = 0;   // the smallest top row of the panel rows
+    std::vector<double> packed;
+    std::int64_t packed_lo = 0;
+    int slice = 1, slices = 0;
+    // the share of column c of the panel: c - r0 = t + 1, t + 1 + T, ...
+    int owner(std::int32_t c, int T) const { return static_cast<int>(((c - r0 - 1) % T + T) % T); }
 };
 
 // Everything the phases of one factorisation share.
@@ -135,14 +154,17 @@ struct FactorState {
     std::int32_t prev_s = 0, prev_e = 0, prev_count = 0;
     std::vector<std::int64_t> prev_heights, prev_ptr;
 
-    // the panel being worked: rows r0 .. r1, P of them, Pv rounded up to 8
-    std::int32_t r0 = 0, r1 = 0;
-    int P = 0, Pv = 0;
-    std::int64_t first_top = 0;              // the smallest top row of the panel rows
     std::vector<double> panel_sums;          // in-panel column m at Pv m
     std::vector<double> panel_tri;           // U(r0 + i, r0 + m) at Pv i + m
     std::vector<double> pivots;              // [panel row]
-    std::vector<ShareScratch> scratch;       // per share
+    Panel panels[2];                         // the panel worked and the next one
+    // the units beyond the panel that hold a column of the next panel, and
+    // how many of them have finished; then whether the next panel's rows
+    // are packed
+    int next_prefix = 0;
+    std::atomic<int> prefix_done{0};
+    std::atomic<bool> next_packed{false};
+    std::vector<ThreadScratch> scratch;      // per thread of the pool
 
     std::int64_t top(std::int32_t c) const { return c - env->heights[static_cast<std::size_t>(c)] + 1; }
     BlockColumn column(std::int32_t c) const
@@ -155,8 +177,6 @@ struct FactorState {
         const std::size_t j = static_cast<std::size_t>(c - s + 1);
         return buffer[lptr[j] + ((c <= e ? c : e) - r)];
     }
-    // the worker of column c of the panel: c - r0 = t + 1, t + 1 + T, ...
-    int owner(std::int32_t c) const { return static_cast<int>(((c - r0 - 1) % T + T) % T); }
 };
 
 // -- the block: layout, carried columns, compact values --
@@ -223,33 +243,40 @@ void prepare_block(FactorState &f, std::int32_t carried_columns)
 // The panel rows' entries in rows kl .. kh - 1 (kh <= r0): row k of panel row
 // i at packed[(k - kl) Pv + i]; 0 above a row's top and in the rows beyond
 // the panel.
-void pack_panel_rows(const FactorState &f, double *packed, std::int64_t kl, std::int64_t kh)
+void pack_panel_rows(const FactorState &f, const Panel &p, double *packed, std::int64_t kl, std::int64_t kh)
 {
-    std::fill(packed, packed + (kh - kl) * f.Pv, 0.0);
-    for (int i = 0; i < f.P; ++i) {
-        const BlockColumn row = f.column(f.r0 + i);
+    std::fill(packed, packed + (kh - kl) * p.Pv, 0.0);
+    for (int i = 0; i < p.P; ++i) {
+        const BlockColumn row = f.column(p.r0 + i);
         const double *data = row.data.base + row.data.br;
         for (std::int64_t k = std::max(kl, row.top); k < kh; ++k)
-            packed[(k - kl) * f.Pv + i] = data[-k];
+            packed[(k - kl) * p.Pv + i] = data[-k];
     }
 }
 
 // The sums of the panel rows against the listed columns over the rows above
 // the panel, added into sums (column j at Pv j), in passes of kRowBlock rows:
 // each pass packs the panel rows once and meets every column with them.
-void sums_above_panel(const FactorState &f, ShareScratch &w, const BlockColumn *cols, int ncols)
+void sums_above_panel(const FactorState &f, const Panel &p, ThreadScratch &w, const BlockColumn *cols, int ncols)
 {
     if (ncols == 0)
         return;
     std::int64_t min_col_top = cols[0].top;
     for (int j = 1; j < ncols; ++j)
         min_col_top = std::min(min_col_top, cols[j].top);
-    const std::int64_t first = std::max(min_col_top, f.first_top);
+    const std::int64_t first = std::max(min_col_top, p.first_top);
     SpcholColumn b[kTileCols];
     std::int64_t b_top[kTileCols];
-    for (std::int64_t kl = first; kl < f.r0; kl += kRowBlock) {
-        const std::int64_t kh = std::min<std::int64_t>(kl + kRowBlock, f.r0);
-        pack_panel_rows(f, w.packed.data(), kl, kh);
+    for (std::int64_t kl = first, kh; kl < p.r0; kl = kh) {
+        kh = std::min<std::int64_t>(kl + kRowBlock, p.r0);
+        const double *packed;
+        if (kl >= p.packed_lo) {
+            packed = p.packed.data() + (kl - p.packed_lo) * p.Pv;
+        } else {
+            kh = std::min(kh, p.packed_lo);
+            pack_panel_rows(f, p, w.packed.data(), kl, kh);
+            packed = w.packed.data();
+        }
         for (int j0 = 0; j0 < ncols; j0 += kTileCols) {
             const int nc = std::min(kTileCols, ncols - j0);
             std::int64_t from = cols[j0].top;
@@ -261,28 +288,34 @@ void sums_above_panel(const FactorState &f, ShareScratch &w, const BlockColumn *
             from = std::max(from, kl);
             if (from >= kh)
                 continue;
-            for (int v0 = 0; v0 < f.Pv / 8; v0 += kTileVectors) {
-                const int nv = std::min(kTileVectors, f.Pv / 8 - v0);
-                spchol_panel_sums(w.sums.data() + static_cast<std::size_t>(j0) * f.Pv + 8 * v0, f.Pv,
-                                  w.packed.data() + (from - kl) * f.Pv + 8 * v0, f.Pv, nv, b, b_top, nc, from, kh);
+            for (int v0 = 0; v0 < p.Pv / 8; v0 += kTileVectors) {
+                const int nv = std::min(kTileVectors, p.Pv / 8 - v0);
+                spchol_panel_sums(w.sums.data() + static_cast<std::size_t>(j0) * p.Pv + 8 * v0, p.Pv,
+                                  packed + (from - kl) * p.Pv + 8 * v0, p.Pv, nv, b, b_top, nc, from, kh);
             }
         }
     }
 }
 
-// The share's next batch of columns beyond the panel, from w.next on (every
-// T-th column), those with rows above the panel first.
-int next_batch(const FactorState &f, ShareScratch &w)
+// The columns of slice k of share t beyond the panel into w.batch and
+// w.index: from the share's first column after r1 every T-th, slice k of
+// p.slice columns, those with rows above the panel first.  Returns their
+// number.
+int unit_columns(const FactorState &f, const Panel &p, ThreadScratch &w, int t, int k)
 {
-    const std::int32_t last = f.r1 + f.env->widths[static_cast<std::size_t>(f.r1)] - 1;
+    const std::int32_t last = p.r1 + f.env->widths[static_cast<std::size_t>(p.r1)] - 1;
+    std::int64_t c = static_cast<std::int64_t>(p.r0) + 1 + t;   // owner(c) = t
+    if (c <= p.r1)
+        c += ((p.r1 - c) / f.T + 1) * f.T;
+    c += static_cast<std::int64_t>(k) * p.slice * f.T;
     int count = 0;
-    for (; w.next <= last && count < kBatchCols; w.next += f.T) {
-        w.index[static_cast<std::size_t>(count)] = w.next;
-        w.batch[static_cast<std::size_t>(count++)] = f.column(w.next);
+    for (; c <= last && count < p.slice; c += f.T) {
+        w.index[static_cast<std::size_t>(count)] = static_cast<std::int32_t>(c);
+        w.batch[static_cast<std::size_t>(count++)] = f.column(static_cast<std::int32_t>(c));
     }
     int bulk = 0;
     for (int j = 0; j < count; ++j)
-        if (w.batch[static_cast<std::size_t>(j)].top < f.r0) {
+        if (w.batch[static_cast<std::size_t>(j)].top < p.r0) {
             std::swap(w.batch[static_cast<std::size_t>(j)], w.batch[static_cast<std::size_t>(bulk)]);
             std::swap(w.index[static_cast<std::size_t>(j)], w.index[static_cast<std::size_t>(bulk)]);
             ++bulk;
@@ -291,61 +324,43 @@ int next_batch(const FactorState &f, ShareScratch &w)
     return count;
 }
 
-// The first pass of a share over the panel: the sums over the rows above the
-// panel of the columns inside the panel (all panel rows; the pairs below the
-// diagonal are not used) and of its first batch beyond the panel.
-void panel_bulk_task(FactorState &f, int t)
+// The sums over the rows above the panel of the columns of share t inside
+// the panel (all panel rows; the pairs below the diagonal are not used).
+void panel_inside_unit(FactorState &f, const Panel &p, ThreadScratch &w, int t)
 {
-    ShareScratch &w = f.scratch[static_cast<std::size_t>(t)];
-    // the share's first column beyond the panel
-    w.next = f.r1 + 1;
-    while (f.owner(w.next) != t)
-        ++w.next;
-    const int count = next_batch(f, w);
-    w.count = count;
-    // the columns inside the panel behind the batch's columns
-    BlockColumn *cols = w.batch.data() + count;
     int inside[kMaxPanelRows];
     int ninside = 0;
-    for (std::int32_t c = f.r0; c <= f.r1; ++c) {
-        if (f.owner(c) != t)
+    for (std::int32_t c = p.r0; c <= p.r1; ++c) {
+        if (p.owner(c, f.T) != t)
             continue;
         const BlockColumn col = f.column(c);
-        if (col.top >= f.r0)
+        if (col.top >= p.r0)
             continue;   // no rows above the panel
-        inside[ninside] = c - f.r0;
-        cols[ninside++] = col;
+        inside[ninside] = c - p.r0;
+        w.batch[static_cast<std::size_t>(ninside++)] = col;
     }
-    // one pass for the batch's columns with rows above the panel and the
-    // columns inside the panel: move the latter to follow the former
-    std::copy(cols, cols + ninside, w.batch.data() + w.bulk);
-    const int ncols = w.bulk + ninside;
-    std::fill(w.sums.begin(), w.sums.begin() + static_cast<std::ptrdiff_t>(ncols) * f.Pv, 0.0);
-    sums_above_panel(f, w, w.batch.data(), ncols);
+    if (ninside == 0)
+        return;
+    std::fill(w.sums.begin(), w.sums.begin() + static_cast<std::ptrdiff_t>(ninside) * p.Pv, 0.0);
+    sums_above_panel(f, p, w, w.batch.data(), ninside);
     for (int j = 0; j < ninside; ++j)
-        std::copy(w.sums.begin() + static_cast<std::ptrdiff_t>(w.bulk + j) * f.Pv,
-                  w.sums.begin() + static_cast<std::ptrdiff_t>(w.bulk + j + 1) * f.Pv,
-                  f.panel_sums.begin() + static_cast<std::ptrdiff_t>(inside[j]) * f.Pv);
-    // the batch's own columns back in their places, those without rows
-    // above the panel with no sums
-    std::fill(w.sums.begin() + static_cast<std::ptrdiff_t>(w.bulk) * f.Pv,
-              w.sums.begin() + static_cast<std::ptrdiff_t>(count) * f.Pv, 0.0);
-    for (int j = w.bulk; j < count; ++j)
-        w.batch[static_cast<std::size_t>(j)] = f.column(w.index[static_cast<std::size_t>(j)]);
+        std::copy(w.sums.begin() + static_cast<std::ptrdiff_t>(j) * p.Pv,
+                  w.sums.begin() + static_cast<std::ptrdiff_t>(j + 1) * p.Pv,
+                  f.panel_sums.begin() + static_cast<std::ptrdiff_t>(inside[j]) * p.Pv);
 }
 
-// The panel rows in order for the batch (its sums over the rows above the
-// panel in w.sums).
-void finish_batch(FactorState &f, ShareScratch &w, int count)
+// The panel rows in order for the batch of count columns (their sums over
+// the rows above the panel in w.sums).
+void finish_batch(FactorState &f, const Panel &p, ThreadScratch &w, int count)
 {
-    std::fill(w.tri.begin(), w.tri.begin() + static_cast<std::ptrdiff_t>(f.P) * kBatchCols, 0.0);
-    for (int i = 0; i < f.P; ++i) {
-        const std::int32_t r = f.r0 + i;
+    std::fill(w.tri.begin(), w.tri.begin() + static_cast<std::ptrdiff_t>(p.P) * kBatchCols, 0.0);
+    for (int i = 0; i < p.P; ++i) {
+        const std::int32_t r = p.r0 + i;
         const BlockColumn row = f.column(r);
         for (int j = 0; j < count; ++j)
-            w.row[static_cast<std::size_t>(j)] = w.sums[static_cast<std::size_t>(j) * f.Pv + static_cast<std::size_t>(i)];
-        spchol_panel_row(w.row.data(), count, row.data, w.tri.data(), kBatchCols, f.r0,
-                         std::max<std::int64_t>(row.top, f.r0), r);
+            w.row[static_cast<std::size_t>(j)] = w.sums[static_cast<std::size_t>(j) * p.Pv + static_cast<std::size_t>(i)];
+        spchol_panel_row(w.row.data(), count, row.data, w.tri.data(), kBatchCols, p.r0,
+                         std::max<std::int64_t>(row.top, p.r0), r);
         const double pivot = f.pivots[static_cast<std::size_t>(i)];
         for (int j = 0; j < count; ++j) {
             if (w.batch[static_cast<std::size_t>(j)].top > r)
@@ -357,19 +372,16 @@ void finish_batch(FactorState &f, ShareScratch &w, int count)
     }
 }
 
-// The second pass of a share: the panel rows of its first batch, then the
-// further batches whole.
-void panel_columns_task(FactorState &f, int t)
+// Unit k T + t beyond the panel: slice k of share t, its sums over the rows
+// above the panel, then the panel rows in order.
+void panel_beyond_unit(FactorState &f, const Panel &p, ThreadScratch &w, int unit)
 {
-    ShareScratch &w = f.scratch[static_cast<std::size_t>(t)];
-    const std::int32_t last = f.r1 + f.env->widths[static_cast<std::size_t>(f.r1)] - 1;
-    finish_batch(f, w, w.count);
-    while (w.next <= last) {
-        const int more = next_batch(f, w);
-        std::fill(w.sums.begin(), w.sums.begin() + static_cast<std::ptrdiff_t>(more) * f.Pv, 0.0);
-        sums_above_panel(f, w, w.batch.data(), w.bulk);
-        finish_batch(f, w, more);
-    }
+    const int count = unit_columns(f, p, w, unit % f.T, unit / f.T);
+    if (count == 0)
+        return;
+    std::fill(w.sums.begin(), w.sums.begin() + static_cast<std::ptrdiff_t>(count) * p.Pv, 0.0);
+    sums_above_panel(f, p, w, w.batch.data(), w.bulk);
+    finish_batch(f, p, w, count);
 }
 
 [[noreturn]] void stop_pivot(const char *job, std::int32_t r, double j)
@@ -394,18 +406,19 @@ void panel_columns_task(FactorState &f, int t)
 
 // The pivots and the entries inside the panel, row by row, on the calling
 // thread.
-void finish_panel(FactorState &f)
+void finish_panel(FactorState &f, const Panel &p)
 {
+    std::fill(f.panel_tri.begin(), f.panel_tri.begin() + static_cast<std::ptrdiff_t>(p.P) * p.Pv, 0.0);
     std::vector<double> &row_sums = f.scratch[0].row;
-    const std::size_t Pv = static_cast<std::size_t>(f.Pv);
-    for (int i = 0; i < f.P; ++i) {
-        const std::int32_t r = f.r0 + i;
+    const std::size_t Pv = static_cast<std::size_t>(p.Pv);
+    for (int i = 0; i < p.P; ++i) {
+        const std::int32_t r = p.r0 + i;
         const BlockColumn row = f.column(r);
-        const int count = f.P - i;   // columns r .. r1
+        const int count = p.P - i;   // columns r .. r1
         for (int q = 0; q < count; ++q)
             row_sums[static_cast<std::size_t>(q)] = f.panel_sums[static_cast<std::size_t>(i + q) * Pv + static_cast<std::size_t>(i)];
-        spchol_panel_row(row_sums.data(), count, row.data, f.panel_tri.data() + i, f.Pv, f.r0,
-                         std::max<std::int64_t>(row.top, f.r0), r);
+        spchol_panel_row(row_sums.data(), count, row.data, f.panel_tri.data() + i, p.Pv, p.r0,
+                         std::max<std::int64_t>(row.top, p.r0), r);
         double &diagonal = f.slot(r, r);
         const double k = diagonal;
         const double j = k - row_sums[0];
@@ -428,22 +441,86 @@ void finish_panel(FactorState &f)
     }
 }
 
-void factor_panel(FactorState &f, std::int32_t r0, std::int32_t r1)
+// Lays out panel r0 .. r1: its top, its packed rows' room and its units
+// beyond the panel, every share's columns in slices, about four units a
+// thread, so that a thread that is late or slow leaves the rest to the
+// others.
+void plan_panel(FactorState &f, Panel &p, std::int32_t r0, std::int32_t r1)
 {
-    f.r0 = r0;
-    f.r1 = r1;
-    f.P = r1 - r0 + 1;
-    f.Pv = (f.P + 7) / 8 * 8;
-    f.first_top = r0;
-    for (int i = 0; i < f.P; ++i)
-        f.first_top = std::min(f.first_top, f.top(r0 + i));
-    std::fill(f.panel_sums.begin(), f.panel_sums.begin() + static_cast<std::ptrdiff_t>(f.P) * f.Pv, 0.0);
-    std::fill(f.panel_tri.begin(), f.panel_tri.begin() + static_cast<std::ptrdiff_t>(f.P) * f.Pv, 0.0);
-    auto inside = [&f](int t) { panel_bulk_task(f, t); };
-    f.pool->run(inside);
-    finish_panel(f);
-    auto beyond = [&f](int t) { panel_columns_task(f, t); };
-    f.pool->run(beyond);
+    p.r0 = r0;
+    p.r1 = r1;
+    p.P = r1 - r0 + 1;
+    p.Pv = (p.P + 7) / 8 * 8;
+    p.first_top = r0;
+    for (int i = 0; i < p.P; ++i)
+        p.first_top = std::min(p.first_top, f.top(r0 + i));
+    p.packed_lo = std::max(p.first_top, static_cast<std::int64_t>(r0) - kSharedPackedRows);
+    const std::size_t packed_values = static_cast<std::size_t>(r0 - p.packed_lo) * static_cast<std::size_t>(p.Pv);
+    if (p.packed.size() < packed_values)
+        p.packed.resize(packed_values);
+    const std::int64_t beyond = f.env->widths[static_cast<std::size_t>(r1)] - 1;
+    const std::int64_t per_share = (beyond + f.T - 1) / f.T;
+    const std::int64_t per_thread_units = 4 * static_cast<std::int64_t>(f.pool->threads());
+    const std::int64_t wanted = (per_share * f.T + per_thread_units - 1) / per_thread_units;
+    p.slice = static_cast<int>(std::clamp<std::int64_t>(wanted, kMinUnitCols, kBatchCols));
+    p.slices = static_cast<int>((per_share + p.slice - 1) / p.slice);
+}
+
+// The sums of panel p inside the panel start from 0.
+void clear_panel_sums(FactorState &f, const Panel &p)
+{
+    std::fill(f.panel_sums.begin(), f.panel_sums.begin() + static_cast<std::ptrdiff_t>(p.P) * p.Pv, 0.0);
+}
+
+// Waits inside a unit for units taken before it: a spin, then yielding.
+template <class Ready>
+void wait_in_unit(Ready ready)
+{
+    for (int k = 0; !ready();) {
+        if (k < 4096) {
+            ++k;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        } else {
+            std::this_thread::yield();
+        }
+    }
+}
+
+// One run of the pool for panel p (its pivots and inside entries done):
+// the units beyond the panel and, with a next panel q in the block, q's
+// packed rows and its sums inside the panel.  Those need the entries of p's
+// rows in q's columns: the units taken first (every share's first slices)
+// hold them, and as units are taken in order, the ones that wait for them
+// never hold up what they wait for.
+void run_panel(FactorState &f, const Panel &p, Panel *q)
+{
+    const int beyond_units = f.T * p.slices;
+    int units = beyond_units;
+    if (q != nullptr) {
+        f.next_prefix = std::min(beyond_units, f.T * ((q->P - 1) / (p.slice * f.T) + 1));
+        f.prefix_done.store(0, std::memory_order_relaxed);
+        f.next_packed.store(false, std::memory_order_relaxed);
+        units += 1 + f.T;
+    }
+    auto task = [&f, &p, q, beyond_units](int unit, int slot) {
+        ThreadScratch &w = f.scratch[static_cast<std::size_t>(slot)];
+        if (unit < beyond_units) {
+            panel_beyond_unit(f, p, w, unit);
+            if (unit < f.next_prefix)
+                f.prefix_done.fetch_add(1, std::memory_order_acq_rel);
+        } else if (unit == beyond_units) {
+            wait_in_unit([&f] { return f.prefix_done.load(std::memory_order_acquire) == f.next_prefix; });
+            pack_panel_rows(f, *q, q->packed.data(), q->packed_lo, q->r0);
+            f.next_packed.store(true, std::memory_order_release);
+        } else {
+            wait_in_unit([&f] { return f.next_packed.load(std::memory_order_acquire); });
+            panel_inside_unit(f, *q, w, unit - beyond_units - 1);
+        }
+    };
+    f.pool->run_units(units, task);
+    f.next_prefix = 0;
 }
 
 // Waits for the background write of the previous block and checks it.
@@ -519,12 +596,29 @@ int factor_column_block(FactorState &f, std::int32_t s, std::int32_t e)
 
     const std::int32_t interval = f.nc / 10;
     int sent = 0;
-    for (std::int32_t r0 = s; r0 <= e; r0 += f.panel_rows) {
-        const std::int32_t r1 = std::min(e, r0 + f.panel_rows - 1);
-        factor_panel(f, r0, r1);
+    // the first panel's packed rows and sums inside the panel; every
+    // further panel's come with the run of the panel before it
+    Panel *p = &f.panels[0];
+    plan_panel(f, *p, s, std::min(e, s + f.panel_rows - 1));
+    clear_panel_sums(f, *p);
+    pack_panel_rows(f, *p, p->packed.data(), p->packed_lo, p->r0);
+    auto inside = [&f, p](int t, int slot) { panel_inside_unit(f, *p, f.scratch[static_cast<std::size_t>(slot)], t); };
+    f.pool->run_units(f.T, inside);
+    for (;;) {
+        finish_panel(f, *p);
+        Panel *q = nullptr;
+        if (p->r1 < e) {
+            q = p == &f.panels[0] ? &f.panels[1] : &f.panels[0];
+            plan_panel(f, *q, p->r1 + 1, std::min(e, p->r1 + f.panel_rows));
+            clear_panel_sums(f, *q);
+        }
+        run_panel(f, *p, q);
         if (interval > 0)
-            for (const int due = std::min(10, (r1 - s + 1) / interval); sent < due; ++sent)
+            for (const int due = std::min(10, (p->r1 - s + 1) / interval); sent < due; ++sent)
                 report_progress();
+        if (q == nullptr)
+            break;
+        p = q;
     }
     for (; sent < 10; ++sent)
         report_progress();
@@ -605,8 +699,10 @@ int plan_cholesky_blocks(const CompactMatrix &a, const SparseEnvelope &env, cons
     f.panel_sums.assign(Pv * static_cast<std::size_t>(f.panel_rows), 0.0);
     f.panel_tri.assign(Pv * static_cast<std::size_t>(f.panel_rows), 0.0);
     f.pivots.assign(static_cast<std::size_t>(f.panel_rows), 0.0);
-    f.scratch.resize(static_cast<std::size_t>(f.T));
-    for (ShareScratch &w : f.scratch) {
+    WorkerPool pool(f.T);
+    f.pool = &pool;
+    f.scratch.resize(static_cast<std::size_t>(pool.threads()));
+    for (ThreadScratch &w : f.scratch) {
         w.packed.assign(Pv * kRowBlock, 0.0);
         w.sums.assign(Pv * (kBatchCols + kMaxPanelRows), 0.0);
         w.tri.assign(static_cast<std::size_t>(f.panel_rows) * kBatchCols, 0.0);
@@ -630,8 +726,6 @@ int plan_cholesky_blocks(const CompactMatrix &a, const SparseEnvelope &env, cons
             f.background = &background;
         }
     }
-    WorkerPool pool(f.T);
-    f.pool = &pool;
     for (std::int32_t b = 1; b <= blocks; ++b) {
         print_messagef("Block: %d/%d\n", b, blocks);
         factor_column_block(f, starts[static_cast<std::size_t>(b) - 1], starts[static_cast<std::size_t>(b)] - 1);

@@ -15,18 +15,22 @@
 // before the next block is appended and at the end.
 //
 // Inside a block the rows are taken in panels of consecutive rows (up to
-// 128).  For a panel r0 .. r1 each worker first sums the panel rows against
-// the columns it owns, inside the panel and beyond it, over the rows above
-// the panel (the panel rows packed as a matrix, pass by pass, matrix-product
-// tiles of 32 rows by 6 columns); the calling thread then finishes the
-// panel's pivots and its own entries row by row (the pivot test stays on
-// the calling thread); finally the workers finish their columns beyond the
-// panel, the panel rows in order.  Worker t owns the columns c with
-// c - r0 = t + 1, t + 1 + T, ... (T workers).  Every entry is K(r, c) less
-// one chain of fused multiply-adds in increasing row (the zero terms before
-// its first common row leave the chain at +0), divided by the pivot, so U is
-// the same bit for bit for any number of workers, any panel and any block
-// layout.
+// 128).  For a panel r0 .. r1 the panel rows above the panel are packed
+// once as a matrix; the sums of the panel rows against the columns inside
+// the panel over those rows come first; the calling thread then finishes
+// the panel's pivots and its own entries row by row (the pivot test stays
+// on the calling thread); then one run of the pool finishes the columns
+// beyond the panel, each unit a slice of one share's columns (its sums over
+// the rows above the panel as matrix-product tiles of 32 rows by 6 columns,
+// then the panel rows in order), and in the same run, once the units
+// holding the next panel's columns are done, packs the next panel and
+// forms its sums inside the panel.  Share t holds the columns c with
+// c - r0 = t + 1, t + 1 + T, ... (T shares); the units are taken by
+// whichever thread of the pool is free.  Every entry is K(r, c) less one
+// chain of fused multiply-adds in increasing row (the zero terms before its
+// first common row leave the chain at +0), divided by the pivot, so U is
+// the same bit for bit for any number of workers, any panel, any block
+// layout and whichever thread computes it.
 #pragma once
 
 #include <cstdint>

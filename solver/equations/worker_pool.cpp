@@ -54,6 +54,18 @@ bool spin_until(Ready ready)
 
 } // namespace
 
+namespace {
+
+constexpr int kRoundUnits = 0xFFFF;
+
+std::uint64_t claim_word(std::uint32_t generation, int units, int next)
+{
+    return static_cast<std::uint64_t>(generation) << 32 | static_cast<std::uint64_t>(units) << 16 |
+           static_cast<std::uint64_t>(next);
+}
+
+} // namespace
+
 WorkerPool::WorkerPool(int shares) : shares_(shares < 1 ? 1 : shares)
 {
     threads_.reserve(static_cast<std::size_t>(shares_ - 1));
@@ -61,7 +73,7 @@ WorkerPool::WorkerPool(int shares) : shares_(shares < 1 ? 1 : shares)
         try {
             threads_.emplace_back(&WorkerPool::worker, this, t);
         } catch (const std::system_error &) {
-            break;   // the calling thread runs the shares left over
+            break;   // the threads started take all units
         }
         started_ = t;
     }
@@ -72,57 +84,85 @@ WorkerPool::~WorkerPool()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_.store(true, std::memory_order_relaxed);
-        generation_.fetch_add(1, std::memory_order_release);
+        claim_.store(claim_word(++generation_, 0, 0), std::memory_order_release);
     }
     wake_.notify_all();
     for (std::thread &t : threads_)
         t.join();
 }
 
-void WorkerPool::run_raw(void (*function)(void *, int), void *context)
+void WorkerPool::take_units(std::uint32_t generation, int slot)
 {
-    if (started_ == 0) {
-        for (int t = 0; t < shares_; ++t)
-            function(context, t);
+    std::uint64_t word = claim_.load(std::memory_order_acquire);
+    for (;;) {
+        if (static_cast<std::uint32_t>(word >> 32) != generation)
+            return;   // a later run: this one has no units left
+        const int units = static_cast<int>(word >> 16 & 0xFFFFu);
+        const int next = static_cast<int>(word & 0xFFFFu);
+        if (next >= units)
+            return;
+        if (!claim_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        // the run cannot end, nor a next one be published, before this unit
+        // has finished: its function and context stay in place
+        function_(context_, first_unit_ + next, slot);
+        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == units) {
+            std::lock_guard<std::mutex> lock(done_mutex_);
+            done_.notify_one();
+        }
+        word = claim_.load(std::memory_order_acquire);
+    }
+}
+
+void WorkerPool::run_raw(void (*function)(void *, int, int), void *context, int units)
+{
+    if (units <= 0)
+        return;
+    if (started_ == 0 || units == 1) {
+        for (int u = 0; u < units; ++u)
+            function(context, u, 0);
         return;
     }
     function_ = function;
     context_ = context;
-    pending_.store(started_, std::memory_order_relaxed);
+    for (int first = 0; first < units; first += kRoundUnits)
+        run_round(first, units - first < kRoundUnits ? units - first : kRoundUnits);
+}
+
+void WorkerPool::run_round(int first, int count)
+{
+    first_unit_ = first;
+    finished_.store(0, std::memory_order_relaxed);
+    const std::uint32_t generation = ++generation_;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        generation_.fetch_add(1, std::memory_order_release);
+        claim_.store(claim_word(generation, count, 0), std::memory_order_release);
     }
     wake_.notify_all();
-    function(context, 0);
-    for (int t = started_ + 1; t < shares_; ++t)
-        function(context, t);
-    if (!spin_until([this] { return pending_.load(std::memory_order_acquire) == 0; })) {
+    take_units(generation, 0);
+    auto all_done = [this, count] { return finished_.load(std::memory_order_acquire) == count; };
+    if (!spin_until(all_done)) {
         std::unique_lock<std::mutex> lock(done_mutex_);
-        done_.wait(lock, [this] { return pending_.load(std::memory_order_acquire) == 0; });
+        done_.wait(lock, all_done);
     }
 }
 
-void WorkerPool::worker(int t)
+void WorkerPool::worker(int slot)
 {
-    std::uint64_t seen = 0;
+    std::uint32_t seen = 0;
     for (;;) {
-        std::uint64_t now = 0;
-        auto changed = [&] {
-            now = generation_.load(std::memory_order_acquire);
+        std::uint32_t now = 0;
+        auto published = [&] {
+            now = static_cast<std::uint32_t>(claim_.load(std::memory_order_acquire) >> 32);
             return now != seen;
         };
-        if (!spin_until(changed)) {
+        if (!spin_until(published)) {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, changed);
+            wake_.wait(lock, published);
         }
         if (stop_.load(std::memory_order_relaxed))
             return;
         seen = now;
-        function_(context_, t);
-        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::lock_guard<std::mutex> lock(done_mutex_);
-            done_.notify_one();
-        }
+        take_units(now, slot);
     }
 }

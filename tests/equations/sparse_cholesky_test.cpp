@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -608,6 +609,37 @@ TEST(WorkerPool, EveryShareRunsOnceAndTheThreadsAreJoinedWhileUnwinding)
     solver_options.threads = 1;
     EXPECT_GE(sparse_worker_count(), 1);
     EXPECT_LE(sparse_worker_count(), 32);
+}
+
+// Runs of units follow each other at once, so that threads still looking
+// for units of one run meet the next: every unit of every run is taken
+// exactly once, on a slot of the pool, and none leaks into another run
+// (also a run longer than one round of the claim counter).
+TEST(WorkerPool, EveryUnitOfEveryRunIsTakenOnce)
+{
+    for (int shares : {2, 5, 32}) {
+        WorkerPool pool(shares);
+        ASSERT_GE(pool.threads(), 1);
+        ASSERT_LE(pool.threads(), shares);
+        std::vector<std::atomic<int>> taken(70000);
+        std::atomic<int> bad_slot{0};
+        for (int round = 0; round < 3000; ++round) {
+            const int units = round == 7 ? 70000 : 1 + (round * 37) % 97;
+            for (int u = 0; u < units; ++u)
+                taken[static_cast<std::size_t>(u)].store(0, std::memory_order_relaxed);
+            auto task = [&](int unit, int slot) {
+                taken[static_cast<std::size_t>(unit)].fetch_add(1, std::memory_order_relaxed);
+                if (slot < 0 || slot >= pool.threads())
+                    bad_slot.fetch_add(1, std::memory_order_relaxed);
+            };
+            pool.run_units(units, task);
+            int wrong = 0;
+            for (int u = 0; u < units; ++u)
+                wrong += taken[static_cast<std::size_t>(u)].load(std::memory_order_relaxed) != 1;
+            ASSERT_EQ(wrong, 0) << shares << " shares, run " << round << " of " << units << " units";
+        }
+        EXPECT_EQ(bad_slot.load(), 0);
+    }
 }
 
 // The vector path and the portable path give the same bits for every kernel.
