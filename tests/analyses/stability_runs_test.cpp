@@ -286,6 +286,16 @@ TEST_F(StabilityStops, StopTheRun)
     EXPECT_TRUE(incr_written());
     EXPECT_FALSE(std::filesystem::exists(nl_file(job, 1, "LAMBDA_KRIT_I")));
 
+    // the checks leave no factor record: the re-run types refuse what the
+    // stiff folder holds after them
+    ASSERT_EQ(solvixcon(job, {"-a1", "-s0"}).status, 0);
+    r = solvixcon(job, {"-a1002", "-stype", "0"});
+    ASSERT_EQ(r.status, 0) << tail(r);
+    EXPECT_TRUE(std::filesystem::exists(nl_file(job, 1, "LAMBDA_KRIT")));
+    r = solvixcon(job, {"-a2", "-s0"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("no current factorised stiffness matrix for solver 0"), std::string::npos) << tail(r);
+
     // the subspace step bound stops the run; it does not end the load case
     SolverScope scope;
     run_context.data_version = 3;
