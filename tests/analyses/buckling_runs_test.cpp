@@ -258,6 +258,47 @@ TEST_F(BucklingRun, PortalFrameSways)
     EXPECT_GT(factors[1], kPi * kPi * euler_unit());
 }
 
+// A simply supported square plate of 3DSH4 shells (a = 1000 mm, t = 10 mm,
+// steel) under the uniform compression N = 1 N/mm of its edge x = a: the
+// factor approaches 4 pi^2 D / (a^2 N) from above (about 1.7 % high on 12
+// x 12 shells).  w is held on all edges, u along x = 0, v at the origin and
+// the drilling rotations everywhere.
+TEST_F(BucklingRun, SquarePlateUnderUniaxialCompression)
+{
+    constexpr int n = 12;
+    const double a = 1000.0, t = 10.0, N = 1.0;
+    StaticJob j = plate_3DSH4_job(n);
+    TestModel &m = j.model;
+    m.mp = {kE, kNu, 0.0, 0.0, 0.0, 0.0};
+    m.gp = {t, t, t, t};
+    const int np = n + 1;
+    auto node = [np](int i, int k) { return k * np + i + 1; };
+    m.sup = {SuppressionRecord{}};
+    m.f[1] = {NodeValueRecord{}};
+    for (int k = 0; k < np; ++k)
+        for (int i = 0; i < np; ++i) {
+            m.coords[static_cast<std::size_t>(node(i, k))] = {a * i / n, a * k / n, 0.0};
+            SuppressionRecord held{};
+            held.node = node(i, k);
+            held.flag[5] = 1;
+            held.flag[2] = i == 0 || k == 0 || i == n || k == n;
+            held.flag[0] = i == 0;
+            held.flag[1] = i == 0 && k == 0;
+            m.sup.push_back(held);
+            if (i == n)
+                m.f[1].push_back(node_values(node(i, k), {-N * a / n * (k == 0 || k == n ? 0.5 : 1.0)}));
+        }
+    j.glv = static_glv(m, 1, 3);
+    const double D = kE * t * t * t / (12.0 * (1.0 - kNu * kNu));
+    const double exact = 4.0 * kPi * kPi * D / (a * a * N);
+    const ProgramRun r = buckle(job, j, {"-nev", "3"});
+    ASSERT_EQ(r.status, 0) << r.out << stop_of(job);
+    const std::vector<double> factors = lambda_krit(job);
+    ASSERT_FALSE(factors.empty());
+    EXPECT_GT(factors[0], exact);
+    EXPECT_LT(factors[0], 1.03 * exact) << factors[0] << " " << exact;
+}
+
 TEST_F(BucklingRun, Stops)
 {
     struct Case {
