@@ -17,6 +17,7 @@
 #include "common/file_layer.h"
 #include "common/file_names.h"
 #include "common/memory.h"
+#include "solver/analyses/buckling_modes.h"
 #include "solver/analyses/linear_dynamics.h"
 #include "solver/analyses/modal_participation.h"
 #include "solver/analyses/subspace_iteration.h"
@@ -32,6 +33,7 @@
 #include "solver/equations/stiffness_partitions.h"
 #include "solver/frame/global_variables.h"
 #include "solver/frame/input_check.h"
+#include "solver/frame/job_folders.h"
 #include "solver/frame/jobfile.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
@@ -110,6 +112,21 @@ void run_frequencies(const char *job, std::int32_t sturm, std::int32_t shift, st
     }
 }
 
+// The iteration on the sparse factor of COMP_K and the mass, then the
+// stamps, the mode-shape deflections unless "-ndp" and the clean-up of the
+// result vectors by cleanup_type (7 keeps them for the inertia forces).
+void sparse_iteration_and_results(const char *job, std::int32_t cleanup_type)
+{
+    SubspaceIterateLinearDynamic(job, 0);
+    if (file_job())
+        stamp_stiffness_modification(job, kProgramName, kRevision);
+    if (solver_options.displacements)
+        disprot(job, 0, 2);
+    CleanupResults(job, 0, cleanup_type);
+    if (file_job())
+        stamp_result_modification(job, kProgramName, kRevision);
+}
+
 } // namespace
 
 void run_sparse_frequencies(const char *job, bool build, std::int32_t renumber, std::int32_t result_kind,
@@ -150,15 +167,7 @@ void run_sparse_frequencies(const char *job, bool build, std::int32_t renumber, 
             stop_with_error(no_factor);
     }
 
-    // -- iteration and results --
-    SubspaceIterateLinearDynamic(job, 0);
-    if (file_job())
-        stamp_stiffness_modification(job, kProgramName, kRevision);
-    if (solver_options.displacements)
-        disprot(job, 0, 2);
-    CleanupResults(job, 0, cleanup_type);
-    if (file_job())
-        stamp_result_modification(job, kProgramName, kRevision);
+    sparse_iteration_and_results(job, cleanup_type);
 }
 
 void dynamic_newrun(const char *job, std::int32_t sturm, std::int32_t shift, std::int32_t renumber)
@@ -216,11 +225,40 @@ void run_eigen_base_structure(const char *job, std::int32_t unused1, std::int32_
 {
     (void)unused1;
     (void)unused2;
-    // the prestressed structure needs the base stresses of the buckling
-    // analysis, not part of this build
-    if (solver_options.solver_flag == 100)
-        stop_with_error("solver flag 100 is not available yet");
-    dynamic_newrun(job, 0, 0, renumber);
+    if (solver_options.solver_flag != 100) {
+        dynamic_newrun(job, 0, 0, renumber);
+        return;
+    }
+    // -- the structure prestressed by load case 1 of the linear run --
+    // the base-stress routines refuse an in-memory job: refused before any
+    // set-up, with their message
+    if (run_context.inline_job)
+        stop_with_error("inline option not yet supported");
+    EigenPhaseTimes &times = eigen_phase_times;
+    times = EigenPhaseTimes{};
+    if (solver_options.check_input)
+        check_input_data(job);
+    if (renumber == 1)
+        optimize_bandwidth(job);
+    make_linbresults_loadcase_dir(job, 1);
+    CreateLinbDefl(job, 1, 41);
+    SecondOrderInfo settings;
+    settings.active = 1;
+    CreateBaseStr(job, 1, 41, 0, settings);
+
+    // -- K + K_G of the base stresses, mass, factor --
+    Clock::time_point t0 = Clock::now();
+    setup_SparseCholesky(job, 1, 2, 3, 41);
+    setup_mass(job);
+    times.setup_and_mass = seconds_since(t0);
+    t0 = Clock::now();
+    factorize_SparseCholesky(job, "COMP_K", 1);
+    times.factorisation = seconds_since(t0);
+    // no factor record: this factor is not the one of the linear stiffness
+    // that the re-run types and the response spectrum expect
+    sparse_iteration_and_results(job, solver_options.cmif ? 7 : 2);
+    if (solver_options.cmif)
+        mass_inertia_forces(job, run_context.data_version);
 }
 
 int helpshift_global_k(const char *job)

@@ -61,9 +61,17 @@ void run_sparse_frequencies(const char *job, bool build, std::int32_t renumber, 
 // written ("-ndp" is not read).
 void run_subspace_only(const char *job, std::int32_t unused, std::int32_t shift);
 
-// run_eigen_base_structure: type 2301.  Solver flags 0, 1 and 2 run type
-// 301 (its messages included); solver flag 100 (the prestressed structure
-// on the sparse factor) stops with "solver flag 100 is not available yet".
+// run_eigen_base_structure: type 2301.  Any solver flag but 100 runs type
+// 301 (its messages and stops included).  Solver flag 100 gives the
+// frequencies of the structure prestressed by load case 1 of the preceding
+// linear static run: input check unless "-nc", renumbering (renumber 1),
+// linbresults\loadcase1 with DEFLLINSTRUCT and BASESTRLINSTRUCT (kind 41,
+// a settings record that only marks the load case), the compact set-up of
+// K + K_G into COMP_K, the lumped mass, the factor of COMP_K (no factor
+// record is written), SubspaceIterateLinearDynamic, then the stamps, the
+// mode-shape deflections unless "-ndp", the clean-up of the result vectors
+// and, with "-cmif" (which keeps them), the inertia forces MIF<k>.  An
+// in-memory job stops at once with "inline option not yet supported".
 void run_eigen_base_structure(const char *job, std::int32_t unused1, std::int32_t unused2,
                               std::int32_t renumber);
 

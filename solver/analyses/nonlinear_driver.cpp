@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solver/analyses/deflection_logs.h"
+#include "solver/analyses/full_buckling.h"
 #include "solver/analyses/increment_files.h"
 #include "solver/analyses/load_step_control.h"
 #include "solver/analyses/stability_check.h"
@@ -82,8 +83,7 @@ int run_nonlinear_loadcase(const char *job, std::int32_t lc, std::int32_t stabil
     // -- refusals before anything of the load case is written --
     if (run_context.inline_job)
         stop_with_error("inline option not yet supported");
-    // the stability check of the increments (types 1002, 1004) is not part of this build
-    if (stability != 0 || (iteration_kind != 1 && iteration_kind != 2))
+    if ((stability != 0 && stability != 1) || (iteration_kind != 1 && iteration_kind != 2))
         stop_with_error_named("unexpected error,", "run_nonlinear_loadcase");
     GLV glv;
     read_global_variables(job, glv, run_context.data_version);
@@ -134,7 +134,8 @@ int run_nonlinear_loadcase(const char *job, std::int32_t lc, std::int32_t stabil
     write_zero_iloads(job, lc);
     std::int32_t target_index = info.level_count > 0 ? 1 : -1;
     double target = info.level_count > 0 ? info.levels[1] : 1e20;
-    const double critical = 1e20;
+    // no critical load factor until the first stability check
+    double critical = 1e20;
     run_context.quiet_setup_messages = 1;
     // the supports are the same in every set-up of the load case
     const PenaltyList supports = read_supst(job, equation_count(job));
@@ -186,6 +187,17 @@ int run_nonlinear_loadcase(const char *job, std::int32_t lc, std::int32_t stabil
         factor_determinant(job, &record.det_mantissa, &record.det_exponent);
         determinant_slope(history, e, &record.det_slope);
         update_stiffness_parameter(job, lc, &record.stiffness_parameter);
+        if (stability == 1) {
+            // the buckling multipliers of the converged state; the lowest
+            // positive one caps the next step
+            stability_check_step(job, lc, solver_options.nev, record.load_factor, &record.eigenvalue_count,
+                                 record.eigenvalues.data(), setup_kind);
+            critical = critical_load_factor(record);
+            read_iterinfo(job, lc, &iterinfo, run_context.data_version);
+            iterinfo.eigenvalue_count = solver_options.nev;
+            iterinfo.check_load_factor = record.load_factor;
+            write_iterinfo(job, lc, &iterinfo, run_context.data_version);
+        }
         write_logs(job, record, lc, 2);
         copy_deflt_to_defltminus(job, lc);
         if (level_flag) {

@@ -1,5 +1,5 @@
 // solver/analyses/nonlinear_driver.h — one geometrically nonlinear load
-// case under load control (analysis types 1001 and 1003).
+// case under load control (analysis types 1001 to 1004).
 //
 // The load factor grows from increment to increment (load_step_control.h);
 // every increment applies lambda times the reference loads ELOADS0 (or the
@@ -13,7 +13,13 @@
 // least two iterations).  A converged increment records the determinant of
 // its factor, the stiffness parameter and a deflection-log row, and an
 // increment ending on an output level writes that level's DEFPLOT and
-// DISPLS.  At the end the stresses of the levels are recovered ("-stype").
+// DISPLS.  With the stability flag (1002, 1004) every converged increment
+// is followed by the buckling analysis of its state (stability_check_step
+// with "-nev" multipliers, full_buckling.h); the critical load factor of
+// the lowest positive multiplier caps the next step, and ITERINFO records
+// the eigenvalue count and the increment's load factor.  A failure in the
+// check (a non-positive pivot of the linear part, the subspace step bound,
+// more vectors than equations) stops the run.  At the end the stresses of the levels are recovered ("-stype").
 //
 // The load case ends softly (the end steps run, the levels reached keep
 // their results) at a non-positive pivot of the tangent, after
@@ -27,8 +33,8 @@
 inline constexpr std::int32_t kIterationBound = 200;
 inline constexpr std::int32_t kIncrementBound = 10000;
 
-// stability flag 0 (types 1001, 1003; the check of 1002 and 1004 is not
-// part of this build), iteration kind 1 or 2, set-up kind 3.  Stops: "-ji"
+// stability flag 0 (types 1001, 1003) or 1 (1002, 1004), iteration kind 1
+// or 2, set-up kind 3.  Stops: "-ji"
 // with "inline option not yet supported", "loadcase %d is not defined (max
 // number possible=%d)", "number of eigenvalues too high" ("-nev" above
 // 1000), "Wrong prf option" ("-prf" above 2), all before any file is

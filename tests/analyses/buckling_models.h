@@ -137,13 +137,20 @@ inline std::vector<double> symmetric_eigenvalues(std::vector<double> a, int m)
     return e;
 }
 
-// The buckling factors of the Hermite column with n elements, ascending
-// (compression; a tension load gives the same magnitudes, negative).
-inline std::vector<double> hermite_factors(int n, Ends ends)
+// The planar Hermite column of n elements (uy, rz per node) with its
+// supports removed: the stiffness k, the geometric stiffness g of the
+// compressive force P and the lumped mass m (rho A h / 2 at each end of an
+// element, no rotational mass), row-major, m_free x m_free.
+struct HermiteColumn {
+    int size = 0;
+    std::vector<double> k, g, m;
+};
+
+inline HermiteColumn hermite_column(int n, Ends ends, double rho = 0.0)
 {
     const double h = kL / n, EI = kE * inertia();
     const int all = 2 * (n + 1);
-    std::vector<double> K(static_cast<std::size_t>(all * all)), G(static_cast<std::size_t>(all * all));
+    std::vector<double> K(static_cast<std::size_t>(all * all)), G(K.size()), M(K.size());
     const double ke[4][4] = {{12, 6 * h, -12, 6 * h},
                              {6 * h, 4 * h * h, -6 * h, 2 * h * h},
                              {-12, -6 * h, 12, -6 * h},
@@ -152,13 +159,16 @@ inline std::vector<double> hermite_factors(int n, Ends ends)
                              {3 * h, 4 * h * h, -3 * h, -h * h},
                              {-36, -3 * h, 36, -3 * h},
                              {3 * h, -h * h, -3 * h, 4 * h * h}};
-    for (int e = 0; e < n; ++e)
+    for (int e = 0; e < n; ++e) {
         for (int a = 0; a < 4; ++a)
             for (int b = 0; b < 4; ++b) {
                 const int r = 2 * e + a, c = 2 * e + b;
                 K[static_cast<std::size_t>(r * all + c)] += EI / (h * h * h) * ke[a][b];
                 G[static_cast<std::size_t>(r * all + c)] += kP / (30.0 * h) * ge[a][b];
             }
+        for (int node : {e, e + 1})
+            M[static_cast<std::size_t>(2 * node * all + 2 * node)] += rho * area() * h / 2.0;
+    }
     std::vector<int> held = {0};
     if (ends != Ends::pinned)
         held.push_back(1);
@@ -170,36 +180,71 @@ inline std::vector<double> hermite_factors(int n, Ends ends)
     for (int d = 0; d < all; ++d)
         if (std::find(held.begin(), held.end(), d) == held.end())
             freed.push_back(d);
-    const int m = static_cast<int>(freed.size());
-    std::vector<double> k(static_cast<std::size_t>(m * m)), g(static_cast<std::size_t>(m * m));
+    HermiteColumn c;
+    const int m = c.size = static_cast<int>(freed.size());
+    c.k.resize(static_cast<std::size_t>(m * m));
+    c.g.resize(c.k.size());
+    c.m.resize(c.k.size());
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < m; ++j) {
-            k[static_cast<std::size_t>(i * m + j)] = K[static_cast<std::size_t>(freed[i] * all + freed[j])];
-            g[static_cast<std::size_t>(i * m + j)] = G[static_cast<std::size_t>(freed[i] * all + freed[j])];
+            const std::size_t from = static_cast<std::size_t>(freed[i] * all + freed[j]);
+            c.k[static_cast<std::size_t>(i * m + j)] = K[from];
+            c.g[static_cast<std::size_t>(i * m + j)] = G[from];
+            c.m[static_cast<std::size_t>(i * m + j)] = M[from];
         }
-    if (!cholesky(k, m))
+    return c;
+}
+
+// The eigenvalues of L^-1 B L^-T for the Cholesky factor L of a (the
+// inverses of the eigenvalues of a x = lambda B x); empty when a is not
+// positive definite.
+inline std::vector<double> inverse_generalized_eigenvalues(std::vector<double> a, std::vector<double> b, int m)
+{
+    if (!cholesky(a, m))
         return {};
-    // C = L^-1 G L^-T: eigenvalues 1 / lambda
-    for (int c = 0; c < m; ++c)   // G := L^-1 G (column c)
+    for (int c = 0; c < m; ++c)   // B := L^-1 B (column c)
         for (int i = 0; i < m; ++i) {
-            double s = g[static_cast<std::size_t>(i * m + c)];
+            double s = b[static_cast<std::size_t>(i * m + c)];
             for (int t = 0; t < i; ++t)
-                s -= k[static_cast<std::size_t>(i * m + t)] * g[static_cast<std::size_t>(t * m + c)];
-            g[static_cast<std::size_t>(i * m + c)] = s / k[static_cast<std::size_t>(i * m + i)];
+                s -= a[static_cast<std::size_t>(i * m + t)] * b[static_cast<std::size_t>(t * m + c)];
+            b[static_cast<std::size_t>(i * m + c)] = s / a[static_cast<std::size_t>(i * m + i)];
         }
-    for (int r = 0; r < m; ++r)   // G := G L^-T (row r)
+    for (int r = 0; r < m; ++r)   // B := B L^-T (row r)
         for (int i = 0; i < m; ++i) {
-            double s = g[static_cast<std::size_t>(r * m + i)];
+            double s = b[static_cast<std::size_t>(r * m + i)];
             for (int t = 0; t < i; ++t)
-                s -= k[static_cast<std::size_t>(i * m + t)] * g[static_cast<std::size_t>(r * m + t)];
-            g[static_cast<std::size_t>(r * m + i)] = s / k[static_cast<std::size_t>(i * m + i)];
+                s -= a[static_cast<std::size_t>(i * m + t)] * b[static_cast<std::size_t>(r * m + t)];
+            b[static_cast<std::size_t>(r * m + i)] = s / a[static_cast<std::size_t>(i * m + i)];
         }
+    return symmetric_eigenvalues(b, m);
+}
+
+// The buckling factors of the Hermite column with n elements, ascending
+// (compression; a tension load gives the same magnitudes, negative).
+inline std::vector<double> hermite_factors(int n, Ends ends)
+{
+    const HermiteColumn c = hermite_column(n, ends);
     std::vector<double> factors;
-    for (double mu : symmetric_eigenvalues(g, m))
+    for (double mu : inverse_generalized_eigenvalues(c.k, c.g, c.size))
         if (mu > 1e-12)
             factors.push_back(1.0 / mu);
     std::sort(factors.begin(), factors.end());
     return factors;
+}
+
+// The natural frequencies in Hz, ascending, of the Hermite column of
+// density rho under P in compression (or tension): (K -+ G) x = omega^2 M x.
+inline std::vector<double> hermite_prestressed_hz(int n, Ends ends, bool tension, double rho)
+{
+    HermiteColumn c = hermite_column(n, ends, rho);
+    for (std::size_t i = 0; i < c.k.size(); ++i)
+        c.k[i] += tension ? c.g[i] : -c.g[i];
+    std::vector<double> hz;
+    for (double mu : inverse_generalized_eigenvalues(c.k, c.m, c.size))
+        if (mu > 1e-30)
+            hz.push_back(1.0 / (2.0 * kPi * std::sqrt(mu)));
+    std::sort(hz.begin(), hz.end());
+    return hz;
 }
 
 } // namespace buckling_models

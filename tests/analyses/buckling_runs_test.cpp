@@ -203,6 +203,102 @@ TEST_F(BucklingRun, ModesBoundByHalfTheEquations)
     EXPECT_EQ(lambda_krit(job).size(), 6u);
 }
 
+// A portal frame in the x-y plane: two columns of height h pinned at their
+// feet, joined rigidly by a beam of span b = h of the same section, each
+// column loaded by P at its top.  The lowest mode sways; each column is
+// then pinned at its foot, free to sway at its top and held there by the
+// beam's end stiffness 6 EI / b, so that kh tan(kh) = 6 h / b with k^2 =
+// P_cr / EI.  Ten elements per member.
+TEST_F(BucklingRun, PortalFrameSways)
+{
+    constexpr int n = 10;
+    const double h = kL, b = kL;
+    StaticJob j = column_job(1, Ends::pinned);
+    TestModel &m = j.model;
+    // nodes: left column 1 .. n + 1, beam on to n + 1 + n, right column down
+    // to 3n + 1; orientation node 3n + 2 out of the plane
+    m.coords.assign(3 * n + 3, NodeTriple{0.0, 0.0, 0.0});
+    for (int i = 0; i <= n; ++i) {
+        m.coords[static_cast<std::size_t>(1 + i)] = {0.0, h * i / n, 0.0};
+        m.coords[static_cast<std::size_t>(n + 1 + i)] = {b * i / n, h, 0.0};
+        m.coords[static_cast<std::size_t>(2 * n + 1 + i)] = {b, h - h * i / n, 0.0};
+    }
+    m.coords[static_cast<std::size_t>(3 * n + 2)] = {b / 2, h / 2, 1000.0};
+    std::vector<std::array<int, 3>> members;
+    for (int e = 1; e <= 3 * n; ++e)
+        members.push_back({e, e + 1, 3 * n + 2});
+    m.groups = {beam_group_3d(members)};
+    m.sup = {SuppressionRecord{}};
+    for (int node = 1; node <= 3 * n + 1; ++node) {
+        SuppressionRecord r{};
+        r.node = node;
+        for (int d : {2, 3, 4})
+            r.flag[d] = 1;
+        if (node == 1 || node == 3 * n + 1)
+            r.flag[0] = r.flag[1] = 1;
+        m.sup.push_back(r);
+    }
+    m.f[1] = {NodeValueRecord{}, node_values(n + 1, {0.0, -kP}), node_values(2 * n + 1, {0.0, -kP})};
+    j.glv = static_glv(m, 1, 3);
+
+    // kh tan(kh) = 6 by bisection on (0, pi / 2)
+    double lo = 0.0, hi = kPi / 2;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        (mid * std::tan(mid) < 6.0 * h / b ? lo : hi) = mid;
+    }
+    const double kh = (lo + hi) / 2;
+    const double expected = kh * kh * kE * inertia() / (h * h) / kP;
+    const ProgramRun r = buckle(job, j, {"-nev", "3"});
+    ASSERT_EQ(r.status, 0) << r.out << stop_of(job);
+    const std::vector<double> factors = lambda_krit(job);
+    ASSERT_GE(factors.size(), 2u);
+    EXPECT_LT(relative(factors[0], expected), 1e-3) << factors[0] << " " << expected;
+    // the symmetric mode lies above pi^2 EI / h^2
+    EXPECT_GT(factors[1], kPi * kPi * euler_unit());
+}
+
+// A simply supported square plate of 3DSH4 shells (a = 1000 mm, t = 10 mm,
+// steel) under the uniform compression N = 1 N/mm of its edge x = a: the
+// factor approaches 4 pi^2 D / (a^2 N) from above (about 1.7 % high on 12
+// x 12 shells).  w is held on all edges, u along x = 0, v at the origin and
+// the drilling rotations everywhere.
+TEST_F(BucklingRun, SquarePlateUnderUniaxialCompression)
+{
+    constexpr int n = 12;
+    const double a = 1000.0, t = 10.0, N = 1.0;
+    StaticJob j = plate_3DSH4_job(n);
+    TestModel &m = j.model;
+    m.mp = {kE, kNu, 0.0, 0.0, 0.0, 0.0};
+    m.gp = {t, t, t, t};
+    const int np = n + 1;
+    auto node = [np](int i, int k) { return k * np + i + 1; };
+    m.sup = {SuppressionRecord{}};
+    m.f[1] = {NodeValueRecord{}};
+    for (int k = 0; k < np; ++k)
+        for (int i = 0; i < np; ++i) {
+            m.coords[static_cast<std::size_t>(node(i, k))] = {a * i / n, a * k / n, 0.0};
+            SuppressionRecord held{};
+            held.node = node(i, k);
+            held.flag[5] = 1;
+            held.flag[2] = i == 0 || k == 0 || i == n || k == n;
+            held.flag[0] = i == 0;
+            held.flag[1] = i == 0 && k == 0;
+            m.sup.push_back(held);
+            if (i == n)
+                m.f[1].push_back(node_values(node(i, k), {-N * a / n * (k == 0 || k == n ? 0.5 : 1.0)}));
+        }
+    j.glv = static_glv(m, 1, 3);
+    const double D = kE * t * t * t / (12.0 * (1.0 - kNu * kNu));
+    const double exact = 4.0 * kPi * kPi * D / (a * a * N);
+    const ProgramRun r = buckle(job, j, {"-nev", "3"});
+    ASSERT_EQ(r.status, 0) << r.out << stop_of(job);
+    const std::vector<double> factors = lambda_krit(job);
+    ASSERT_FALSE(factors.empty());
+    EXPECT_GT(factors[0], exact);
+    EXPECT_LT(factors[0], 1.03 * exact) << factors[0] << " " << exact;
+}
+
 TEST_F(BucklingRun, Stops)
 {
     struct Case {

@@ -51,7 +51,6 @@ TEST_F(EigenDriverRun, Stops)
         {"-s10", {"-a301", "-s10"}, nullptr, "not implemented"},
         {"-s1000", {"-a302", "-s1000"}, nullptr, "wrong solver in 'dynamic_newrun'"},
         {"-s100 shift", {"-a304", "-s100"}, nullptr, "shifting not yet implemented for solver '-s100'"},
-        {"2301 -s100", {"-a2301", "-s100"}, nullptr, "solver flag 100 is not available yet"},
         {"2301 -s10", {"-a2301", "-s10"}, nullptr, "not implemented"},
         {"no SHIFT", {"-a302"}, nullptr, "Cannot open file '"},
         {"SHIFT abc", {"-a302"}, "abc\n", "invalid shift value"},

@@ -168,10 +168,10 @@ TEST(Solvixcon, WideNumbersAreRefusedNotNarrowed)
 TEST(Solvixcon, DriverNotBuiltStopsNamingTheAnalysisType)
 {
     FrameJob job(2);
-    ProgramRun r = run({"-j", job.job(), "-a1004", "-nw"});
+    ProgramRun r = run({"-j", job.job(), "-a2101", "-nw"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.out.find("analysis type 1004 is not implemented yet"), std::string::npos) << r.out;
-    EXPECT_NE(job.job_file().find("state=error\r\nerror=analysis type 1004 is not implemented yet\r\n"),
+    EXPECT_NE(r.out.find("analysis type 2101 is not implemented yet"), std::string::npos) << r.out;
+    EXPECT_NE(job.job_file().find("state=error\r\nerror=analysis type 2101 is not implemented yet\r\n"),
               std::string::npos)
         << job.job_file();
     EXPECT_FALSE(fs::exists(tmp_file(job.job(), "CHECK.TXT")));
