@@ -27,6 +27,7 @@
 #include "solver/frame/node_result_files.h"
 #include "solver/loads/load_assembly.h"
 #include "support/solver_scope.h"
+#include "support/stress_results.h"
 
 namespace {
 
@@ -380,6 +381,102 @@ TEST_F(RotorJob, WholeRunAgainstClosedForms)
                 EXPECT_LT(projection, -0.99) << k;
         }
     }
+}
+
+// Without "-ns" the standard recovery writes the forces of every stored
+// state.  The support nodes of the job are joined only to the supported base
+// node, so they move only under loads of their own: a static force in x on
+// each makes them drift (their beams hardly hold them), a little further in
+// every state.  Block s then holds, for each support beam, the axial force
+// EA/L (u2 - u1) along the beam of load case s's deflections in DEFPLOT, and
+// Diverses.txt the support sums of the same states.  One worker: the worker
+// count plays no part here.
+TEST_F(RotorJob, StoredStatesGetTheirElementForces)
+{
+    std::vector<StaticForce> forces = {{3, 1, 30000.0}, {1, 2, 500.0}};
+    for (int node = 4501; node <= 4536; ++node)
+        forces.push_back({node, 0, 100.0});
+    std::map<int, double> springs;
+    for (int k = 0; k < 4; ++k)
+        springs[kUnbalanceNodesOf[k]] = kRatio[k] * kOmega * kOmega;
+    const RotorModel r = rotor_model(forces, springs);
+    write(r);
+    solver_options.stresses = 1;
+    solver_options.threads = 0;
+    ASSERT_EQ(STOP_MESSAGE(run_rotor_dynamics(job.c_str(), 1)), "");
+    EXPECT_NE(messages().find("Loadcase 201 finished"), std::string::npos);
+
+    const double EA = r.model.mp[0] * r.model.gp[0];
+    const int groups[4] = {73, 148, 223, 298};
+    const int base = 4601;
+    std::vector<StressFile> files;
+    for (int group : groups) {
+        files.push_back(read_stress_file(stress_path(job, group)));
+        const StressFile &f = files.back();
+        ASSERT_TRUE(f.ok) << group;
+        EXPECT_EQ(f.group, group);
+        ASSERT_EQ(f.elements, 9);
+        ASSERT_EQ(f.entries, 18);
+        EXPECT_EQ(f.max_loadcases, 201);
+        EXPECT_EQ(f.highest, 201);
+        ASSERT_EQ(f.bytes.size(), f.body + 4u * 201 * 9 * 18) << group;
+    }
+    const std::vector<std::string> diverse = lines_of(result("Diverses.txt"));
+    // load case, and the time of its state when it is also a row of Diverses.txt
+    const struct {
+        int lc;
+        double row_time;
+    } states[] = {{1, -1.0}, {2, 0.5}, {102, 0.75}, {200, 0.995}, {201, -1.0}};
+    double smallest = 1e300;
+    for (const auto &state : states) {
+        SCOPED_TRACE("load case " + std::to_string(state.lc));
+        std::int32_t highest = 0;
+        std::unique_ptr<CompactNodeRecord[], PrivateBlockFree> d(
+            ExpandCompactDeflections(job.c_str(), 3, 1, 0, state.lc, &highest));
+        ASSERT_TRUE(d);
+        const CompactNodeRecord &b = d[static_cast<std::size_t>(base)];
+        double sums[4][3] = {};
+        for (int g = 0; g < 4; ++g)
+            for (int e = 1; e <= 9; ++e) {
+                const int node = r.support_nodes[static_cast<std::size_t>(9 * g + e - 1)];
+                const CompactNodeRecord &n = d[static_cast<std::size_t>(node)];
+                const NodeTriple &x1 = r.model.coords[static_cast<std::size_t>(base)];
+                const NodeTriple &x2 = r.model.coords[static_cast<std::size_t>(node)];
+                double L = 0.0, stretch = 0.0;
+                for (int k = 0; k < 3; ++k)
+                    L += (x2[k] - x1[k]) * (x2[k] - x1[k]);
+                L = std::sqrt(L);
+                for (int k = 0; k < 3; ++k)
+                    stretch += (x2[k] - x1[k]) / L * (static_cast<double>(n.values[k]) - b.values[k]);
+                const double N = EA / L * stretch;
+                if (state.lc == 1)
+                    ASSERT_EQ(N, 0.0);
+                else
+                    smallest = std::min(smallest, std::fabs(N));
+                // the axial force at both ends and its mean
+                for (int v : {1, 7, 13})
+                    EXPECT_NEAR(files[static_cast<std::size_t>(g)].value(state.lc, e, v), N, 1e-5 * std::fabs(N) + 1e-15)
+                        << "group " << groups[g] << " element " << e << " value " << v;
+                sums[g][0] += 267.0 * n.values[0];
+                sums[g][1] += 267.0 * n.values[1];
+                sums[g][2] += 400.0 * n.values[2];
+            }
+        if (state.row_time < 0.0)
+            continue;
+        const auto row = std::find_if(diverse.begin() + 1, diverse.end(), [&](const std::string &line) {
+            return std::fabs(row_values(line)[0] - state.row_time) < 1e-9;
+        });
+        ASSERT_NE(row, diverse.end());
+        const std::vector<double> v = row_values(*row);
+        for (int g = 0; g < 4; ++g)
+            for (int k = 0; k < 3; ++k) {
+                const double expected = sums[g][k] * 0.001;
+                EXPECT_NEAR(v[13 + 3 * g + k], expected, 6e-4 * std::fabs(expected) + 1e-12)
+                    << "group " << g + 1 << " sum " << k;
+            }
+    }
+    // the beams carry a real force in every stored state
+    EXPECT_GT(smallest, 1e-6);
 }
 
 TEST_F(RotorJob, SameFilesForEveryWorkerCountAndTheSparseLoads)
