@@ -1,4 +1,4 @@
-// solver/analyses/deflection_logs.cpp — the "-deflog" spec and the rows of
+// solver/analyses/deflection_logs.cpp — the "-deflog" list and the rows of
 // the deflection logs.
 #include "solver/analyses/deflection_logs.h"
 
@@ -67,23 +67,23 @@ std::int32_t count_deflogs()
 
 std::vector<DeflogEntry> get_deflogs(const char *job, std::int32_t count, std::int32_t lc)
 {
-    const std::string &spec = solver_options.deflog;
+    const std::string &list = solver_options.deflog;
     std::vector<DeflogEntry> entries;
     std::size_t p = 0;
-    while (p < spec.size()) {
-        if (digit(spec[p]))
+    while (p < list.size()) {
+        if (digit(list[p]))
             bad_spec();
-        const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(spec[p])));
+        const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(list[p])));
         char second = '\0';
         std::size_t q = p + 1;
-        if (q < spec.size() && !digit(spec[q])) {
-            second = static_cast<char>(std::tolower(static_cast<unsigned char>(spec[q])));
+        if (q < list.size() && !digit(list[q])) {
+            second = static_cast<char>(std::tolower(static_cast<unsigned char>(list[q])));
             ++q;
         }
         std::int64_t node = 0;
         const std::size_t digits_from = q;
-        while (q < spec.size() && digit(spec[q])) {
-            node = node * 10 + (spec[q] - '0');
+        while (q < list.size() && digit(list[q])) {
+            node = node * 10 + (list[q] - '0');
             if (node > 2147483647)
                 bad_spec();
             ++q;
@@ -122,7 +122,7 @@ int write_logs(const char *job, const IncrementRecord &record, std::int32_t lc, 
         make_logfiles_dir(job);
         make_logfiles_loadcase_dir(job, lc);
         open_entries.clear();
-        // every non-empty spec is parsed, so that a spec of no counted
+        // every non-empty list is parsed, so that a list of no counted
         // entry ("r5") is refused rather than taken for no log
         if (!solver_options.deflog.empty())
             open_entries = get_deflogs(job, count_deflogs(), lc);

@@ -1,7 +1,7 @@
 // solver/analyses/deflection_logs.h — the freedoms of option "-deflog"
 // followed increment by increment in text files of logfiles/loadcase<lc>.
 //
-// A spec is a run of entries without separators, each a freedom word
+// A list is a run of entries without separators, each a freedom word
 // (x, y, z, rx, ry, rz in either case) and a node number above 0 in
 // decimal digits: "x12ry7".  Each entry's file ("x%d.txt" ... "rz%d.txt"
 // with the node) holds
@@ -26,9 +26,9 @@ struct DeflogEntry {
     std::int32_t freedom = 0;   // 1 ux .. 6 rz
 };
 
-// Characters of the "-deflog" spec that are neither digits nor r/R.
+// Characters of the "-deflog" list that are neither digits nor r/R.
 std::int32_t count_deflogs();
-// The entries of the spec; a bad spec stops with "wrong format for
+// The entries of the list; a bad list stops with "wrong format for
 // 'deflog' option" (every entry needs a word and a node number 1 ..
 // 2147483647), more entries than counted with "unexpected error,
 // 'get_deflogs'".

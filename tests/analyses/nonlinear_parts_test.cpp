@@ -1,6 +1,6 @@
 // The parts of the nonlinear load case as tables: the adaptive load step,
 // the scaled norm, the determinant of the pivots, LAMBDA<lc> and its
-// refusals, the "-deflog" specs; and the driver's stops and skips, with the
+// refusals, the "-deflog" lists; and the driver's stops and skips, with the
 // iteration and increment bounds lowered.
 #include <gtest/gtest.h>
 
@@ -144,9 +144,9 @@ TEST(DeflectionLogs, Specs)
     EXPECT_NE(e[0].path.find("logfiles/loadcase1/rx5.txt"), std::string::npos) << e[0].path;
     EXPECT_EQ(e[1].freedom, 2);
     EXPECT_NE(e[1].path.find("y5.txt"), std::string::npos);
-    for (const char *spec : {"x0", "r5", "xy5", "5x", "x5 y6", "x99999999999", "q5", "rw5", "x"}) {
-        SCOPED_TRACE(spec);
-        solver_options.deflog = spec;
+    for (const char *list : {"x0", "r5", "xy5", "5x", "x5 y6", "x99999999999", "q5", "rw5", "x"}) {
+        SCOPED_TRACE(list);
+        solver_options.deflog = list;
         EXPECT_EQ(STOP_MESSAGE(get_deflogs("/tmp/job", 10, 1)), "wrong format for 'deflog' option");
     }
     solver_options.deflog = "x1y2";

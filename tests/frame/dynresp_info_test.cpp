@@ -22,7 +22,7 @@ std::string spectrum(int d, bool english, const std::string &values, int count =
     }
     std::string n = std::to_string(d);
     if (english)
-        return "SPECTRUM_R" + n + "_NAME = Spec " + n + "\nSPECTRUM_R" + n + "_TYPE = 1\nSPECTRUM_R" + n +
+        return "SPECTRUM_R" + n + "_NAME = Spectrum " + n + "\nSPECTRUM_R" + n + "_TYPE = 1\nSPECTRUM_R" + n +
                "_NUMVALUES = " + std::to_string(count) + "\n" + values;
     return "SPEKTRUM_R" + n + "_NAME = Spektrum " + n + "\nSPEKTRUM_R" + n + "_TYP=1\nSPEKTRUM_R" + n +
            "_NUMWERTE=" + std::to_string(count) + "\n" + values;
@@ -64,12 +64,12 @@ std::string msg(const std::string &text)
 
 TEST(DynRespInfo, LineParsers)
 {
-    struct Spec {
+    struct SpectrumRow {
         const char *line;
         int rc;
         double t, v;
     };
-    const Spec spectra[] = {
+    const SpectrumRow spectra[] = {
         {"0.0,1.5", 0, 0.0, 1.5}, {" 2 , 3e-1 ", 0, 2.0, 0.3}, {"0.0;1.5", -1, 0, 0}, {"1,2,3", -1, 0, 0},
         {"-1,2", -1, 0, 0},       {"a1,2", -1, 0, 0},           {"", -1, 0, 0},        {"1,2x", -1, 0, 0},
         {"1,2e19", -1, 0, 0},     {"1,nan", -1, 0, 0},
@@ -132,7 +132,7 @@ TEST(DynRespInfo, ValidFiles)
                           spectrum(3, true, "0,1\r\n") + "L5=R1,MODE1\r\nEND_L\r\n";
     ASSERT_EQ(run(english, 2, *rec), "<no stop>");
     EXPECT_EQ(rec->direction_count, 1);
-    EXPECT_EQ(rec->spectrum[1].name, "Spec 1");
+    EXPECT_EQ(rec->spectrum[1].name, "Spectrum 1");
     EXPECT_EQ(rec->loadcase[1].load_case, 5);
 
     // mode 1 stops after the directions, whatever follows
