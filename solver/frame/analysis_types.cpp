@@ -15,6 +15,7 @@
 #include "solver/analyses/response_spectrum.h"
 #include "solver/analyses/nonlinear_driver.h"
 #include "solver/analyses/rotor_integration.h"
+#include "solver/analyses/second_order.h"
 #include "solver/frame/global_variables.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
@@ -63,7 +64,7 @@ const AnalysisType kAnalysisTypes[] = {
      [](const char *job, std::int32_t lc) { run_nonlinear_loadcase(job, lc, 0, 2, 3); }},
     {1004, "run_nonlinear_loadcase", true, nullptr},
     {2001, "run_buckling_modes", true, [](const char *job, std::int32_t lc) { run_buckling_modes(job, lc); }},
-    {2101, "run_second_order", true, nullptr},
+    {2101, "run_second_order", true, [](const char *job, std::int32_t lc) { run_second_order(job, lc); }},
     {2102, "LinearStatic2ndOrderCooradd", true, nullptr},
     {2103, "LinearStatic2ndOrderCooradd", true, nullptr},
     {2301, "run_eigen_base_structure", false,
