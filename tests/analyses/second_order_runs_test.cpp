@@ -1,6 +1,8 @@
 // Second-order runs (types 2101, 2102, 2103): the imperfect pinned column
 // against the amplification 1 / (1 - P / Pcr) and a dense reference of the
-// same polygon iterated as each type iterates, the buckling factor of
+// same polygon iterated as each type iterates, a cantilever with axial load
+// and the P-delta sway of a portal against their closed forms, the buckling
+// factor of
 // "-inclev", divergence above the critical load, the files and the report
 // IterInfo2ndStruct.txt, the user's programs steering the iteration, the
 // spring law through the steps, and the stops.
@@ -220,6 +222,101 @@ TEST_F(SecondOrderRun, ImperfectColumnAgainstClosedFormsAndTheDenseReference)
         if (c.type == 2103) {
             EXPECT_EQ(info.conv, std::vector<double>{0.0});
         }
+    }
+}
+
+// A portal in the x-y plane: two clamped columns of height h (10 elements
+// each) at x = 0 and x = b joined at the top by a beam of 4 elements 10^4
+// times stiffer; P down on both top corners, F along x on the left one.
+// uz, rx and ry are held at every node.
+StaticJob portal_job(double P, double F)
+{
+    const double h = kL, b = kL;
+    StaticJob j;
+    TestModel &m = j.model;
+    BeamSection s;
+    s.E = kE;
+    s.nu = kNu;
+    s.A = area();
+    s.Iz = s.Iy = inertia();
+    s.It = 0.1406 * kSide * kSide * kSide * kSide;
+    s.ky = s.kz = 0.0;
+    beam_properties_3d(m, s);
+    m.idx2.push_back(frame_keyword("3DBEAM", "G2", 6));
+    m.gp.insert(m.gp.end(), {1e4 * s.A, 1e4 * s.Iz, 1e4 * s.Iy, 1e4 * s.It, 0.0, 0.0});
+    m.coords = {NodeTriple{}};
+    auto node = [&m](double x, double y) {
+        m.coords.push_back({x, y, 0.0});
+        return static_cast<int>(m.coords.size()) - 1;
+    };
+    std::vector<int> left, right, top;
+    for (int i = 0; i <= 10; ++i)
+        left.push_back(node(0.0, h * i / 10));
+    for (int i = 0; i <= 10; ++i)
+        right.push_back(node(b, h * i / 10));
+    top.push_back(left.back());
+    for (int i = 1; i < 4; ++i)
+        top.push_back(node(b * i / 4, h));
+    top.push_back(right.back());
+    const int orientation = node(b / 2, h / 2);
+    std::vector<std::array<int, 3>> columns;
+    for (const std::vector<int> *c : {&left, &right})
+        for (std::size_t i = 1; i < c->size(); ++i)
+            columns.push_back({(*c)[i - 1], (*c)[i], orientation});
+    m.groups.push_back(beam_group_3d(columns));
+    ModelGroup beam = beam_group_3d({});
+    for (std::size_t i = 1; i < top.size(); ++i)
+        beam.elements.push_back({1, 2, top[i - 1], 0, top[i], 0, orientation});
+    m.groups.push_back(beam);
+    m.sup = {SuppressionRecord{}};
+    for (int n = 1; n < static_cast<int>(m.coords.size()); ++n) {
+        SuppressionRecord r = support(n, {2, 3, 4});
+        if (n == left.front() || n == right.front())
+            r.flag[0] = r.flag[1] = r.flag[5] = 1;
+        m.sup.push_back(r);
+    }
+    m.li = {LoadIndices{}, load_flags({0})};
+    m.f[1] = {NodeValueRecord{}, node_values(left.back(), {F, -P}), node_values(right.back(), {0.0, -P})};
+    j.glv = static_glv(m, 1, 3);
+    return j;
+}
+
+TEST_F(SecondOrderRun, GeometricStiffnessAgainstClosedForms)
+{
+    const double EI = kE * inertia();
+    // cantilever: delta = H / (k P) (tan kL - kL), k^2 = P / EI
+    const double P = 200.0, H = 10.0, k = std::sqrt(P / EI);
+    StaticJob cantilever = column_job(kElements, Ends::clamped_free);
+    cantilever.model.f[1] = {NodeValueRecord{}, node_values(kElements + 1, {-P, H})};
+    // portal, each column guided by the stiff beam and sharing F:
+    // delta = 2 (F / 2) / (k P) (tan(k h / 2) - k h / 2)
+    const double Pp = 500.0, F = 10.0, kp = std::sqrt(Pp / EI);
+    struct Case {
+        const char *name;
+        StaticJob job;
+        int node, freedom;
+        double first_order, second_order;
+        double tolerance;   // relative; the portal's beam is stiff, not rigid
+    };
+    const Case cases[] = {
+        {"cantilever", cantilever, kElements + 1, 1, H * kL * kL * kL / (3 * EI),
+         H / (k * P) * (std::tan(k * kL) - k * kL), 1e-4},
+        {"portal", portal_job(Pp, F), 11, 0, F / 2 * kL * kL * kL / (12 * EI),
+         F / (kp * Pp) * (std::tan(kp * kL / 2) - kp * kL / 2), 1e-3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InfoBlock b = with_end();
+        b.files = "";
+        write_job(c.job, {b});
+        program("end", "exit 0");
+        const ProgramRun r = solvixcon(job, {"-a2101"});
+        ASSERT_EQ(r.status, 0) << r.out << stop_of(job);
+        EXPECT_LT(relative(node_vector_value(job, "DEFL0", c.node, c.freedom), c.first_order), c.tolerance);
+        EXPECT_LT(relative(defplot_value(job, c.node, c.freedom), c.second_order), c.tolerance)
+            << defplot_value(job, c.node, c.freedom) << " " << c.second_order;
+        EXPECT_GT(c.second_order / c.first_order, 1.3);
+        EXPECT_EQ(end_state(), 7);
     }
 }
 
