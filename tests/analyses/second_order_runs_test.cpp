@@ -2,10 +2,9 @@
 // against the amplification 1 / (1 - P / Pcr) and a dense reference of the
 // same polygon iterated as each type iterates, a cantilever with axial load
 // and the P-delta sway of a portal against their closed forms, the buckling
-// factor of
-// "-inclev", divergence above the critical load, the files and the report
-// IterInfo2ndStruct.txt, the user's programs steering the iteration, the
-// spring law through the steps, and the stops.
+// factor of "-inclev", divergence above the critical load, the files and
+// the report IterInfo2ndStruct.txt, the user's programs steering the
+// iteration, the spring law through the steps, and the stops.
 #include <gtest/gtest.h>
 
 #include <cmath>
