@@ -15,6 +15,8 @@
 #include "solver/analyses/response_spectrum.h"
 #include "solver/analyses/nonlinear_driver.h"
 #include "solver/analyses/rotor_integration.h"
+#include "solver/analyses/second_order.h"
+#include "solver/analyses/second_order_cooradd.h"
 #include "solver/frame/global_variables.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
@@ -65,9 +67,11 @@ const AnalysisType kAnalysisTypes[] = {
     {1004, "run_nonlinear_loadcase", true,
      [](const char *job, std::int32_t lc) { run_nonlinear_loadcase(job, lc, 1, 2, 3); }},
     {2001, "run_buckling_modes", true, [](const char *job, std::int32_t lc) { run_buckling_modes(job, lc); }},
-    {2101, "run_second_order", true, nullptr},
-    {2102, "LinearStatic2ndOrderCooradd", true, nullptr},
-    {2103, "LinearStatic2ndOrderCooradd", true, nullptr},
+    {2101, "run_second_order", true, [](const char *job, std::int32_t lc) { run_second_order(job, lc); }},
+    {2102, "LinearStatic2ndOrderCooradd", true,
+     [](const char *job, std::int32_t lc) { LinearStatic2ndOrderCooradd(job, lc, 1); }},
+    {2103, "LinearStatic2ndOrderCooradd", true,
+     [](const char *job, std::int32_t lc) { LinearStatic2ndOrderCooradd(job, lc, 2); }},
     {2301, "run_eigen_base_structure", false,
      [](const char *job, std::int32_t) { run_eigen_base_structure(job, 0, 0, 1); }},
     {5001, "run_rotor_dynamics", false, [](const char *job, std::int32_t) { run_rotor_dynamics(job, 1); }},

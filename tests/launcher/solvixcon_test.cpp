@@ -177,11 +177,11 @@ TEST(Solvixcon, DriverNotBuiltStopsNamingTheAnalysisType)
     EXPECT_FALSE(fs::exists(tmp_file(job.job(), "CHECK.TXT")));
     // "-lc" calls the driver of its load case even beyond GLV[7].
     FrameJob none(0);
-    r = run({"-j", none.job(), "-a2102", "-lc", "3", "-nw"});
+    r = run({"-j", none.job(), "-a1002", "-lc", "3", "-nw"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.out.find("analysis type 2102 is not implemented yet"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("analysis type 1002 is not implemented yet"), std::string::npos) << r.out;
     std::string log = read_file_text(tmp_file(none.job(), "RUNLOG.TXT"));
-    EXPECT_EQ(log, "Job " + none.job() + " started\nanalysis type 2102 is not implemented yet");
+    EXPECT_EQ(log, "Job " + none.job() + " started\nanalysis type 1002 is not implemented yet");
 }
 
 TEST(Solvixcon, InlineRunNeedsALog)
