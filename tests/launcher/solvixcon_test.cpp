@@ -165,23 +165,19 @@ TEST(Solvixcon, WideNumbersAreRefusedNotNarrowed)
     EXPECT_NE(r.out.find("Wrong analysis type"), std::string::npos) << r.out;
 }
 
-TEST(Solvixcon, DriverNotBuiltStopsNamingTheAnalysisType)
+// "-lc" calls the driver of its load case even beyond GLV[7]; the driver's
+// stop marks the job file and ends the run log.
+TEST(Solvixcon, LoadCaseOptionCallsTheDriverBeyondTheLoadCases)
 {
-    FrameJob job(2);
-    ProgramRun r = run({"-j", job.job(), "-a2101", "-nw"});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.out.find("analysis type 2101 is not implemented yet"), std::string::npos) << r.out;
-    EXPECT_NE(job.job_file().find("state=error\r\nerror=analysis type 2101 is not implemented yet\r\n"),
-              std::string::npos)
-        << job.job_file();
-    EXPECT_FALSE(fs::exists(tmp_file(job.job(), "CHECK.TXT")));
-    // "-lc" calls the driver of its load case even beyond GLV[7].
     FrameJob none(0);
-    r = run({"-j", none.job(), "-a1002", "-lc", "3", "-nw"});
+    ProgramRun r = run({"-j", none.job(), "-a1002", "-lc", "3", "-nw"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.out.find("analysis type 1002 is not implemented yet"), std::string::npos) << r.out;
+    const std::string stop = "loadcase 3 is not defined (max number possible=0)";
+    EXPECT_NE(r.out.find(stop), std::string::npos) << r.out;
+    EXPECT_NE(none.job_file().find("state=error\r\nerror=" + stop + "\r\n"), std::string::npos) << none.job_file();
+    EXPECT_FALSE(fs::exists(tmp_file(none.job(), "CHECK.TXT")));
     std::string log = read_file_text(tmp_file(none.job(), "RUNLOG.TXT"));
-    EXPECT_EQ(log, "Job " + none.job() + " started\nanalysis type 1002 is not implemented yet");
+    EXPECT_EQ(log, "Job " + none.job() + " started\n" + stop);
 }
 
 TEST(Solvixcon, InlineRunNeedsALog)
