@@ -27,6 +27,7 @@
 #include "solver/frame/node_result_files.h"
 #include "solver/loads/load_assembly.h"
 #include "support/solver_scope.h"
+#include "support/thread_count.h"
 #include "support/stress_results.h"
 
 namespace {
@@ -163,18 +164,6 @@ TEST(RotorStopSpring, ClearanceAndSigns)
 
 // -- whole runs --
 
-int thread_count()
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "Threads:") {
-            int n = -1;
-            status >> n;
-            return n;
-        }
-    return -1;
-}
 
 std::vector<std::string> lines_of(const std::string &text)
 {
@@ -290,7 +279,7 @@ TEST_F(RotorJob, WholeRunAgainstClosedForms)
     const int threads_before = thread_count();
     solver_options.stresses = 0;
     ASSERT_EQ(STOP_MESSAGE(run_rotor_dynamics(job.c_str(), 1)), "");
-    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(thread_count_settled(threads_before), threads_before);
     const RunFiles files{result("Auslenkungen.txt"), result("Diverses.txt"), result("Outtimes.txt")};
     const std::string log = messages();
     EXPECT_NE(log.find("\nIntegration:\n"), std::string::npos);
@@ -485,7 +474,7 @@ TEST_F(RotorJob, SameFilesForEveryWorkerCountAndTheSparseLoads)
     const int threads_before = thread_count();
     auto run = [&]() {
         EXPECT_EQ(integrate(), "");
-        EXPECT_EQ(thread_count(), threads_before);
+        EXPECT_EQ(thread_count_settled(threads_before), threads_before);
         return RunFiles{result("Auslenkungen.txt"), result("Diverses.txt"), result("Outtimes.txt")};
     };
     solver_options.threads = 0;

@@ -14,22 +14,10 @@
 
 #include "equations/sparse_fixture.h"
 #include "support/solver_scope.h"
+#include "support/thread_count.h"
 
 namespace {
 
-// Threads of this process (the "Threads:" line of /proc/self/status).
-int thread_count()
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "Threads:") {
-            int n = -1;
-            status >> n;
-            return n;
-        }
-    return -1;
-}
 
 // A banded symmetric matrix of order n (upper rows up to `band` columns
 // right of the diagonal, some left out) with values from value().
@@ -132,14 +120,14 @@ TEST_F(RotorMatvec, WorkersEndWithTheirScopeAlsoOnTheErrorExit)
         EXPECT_EQ(thread_count(), before + 2);
         rotor_matvec(a, x.data(), y.data(), 2);
     }
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(thread_count_settled(before), before);
     EXPECT_EQ(STOP_MESSAGE({
                   RotorMatvecWorkers workers(1);
                   rotor_matvec(a, x.data(), y.data(), 2);
                   rotor_matvec(a, x.data(), y.data(), 5);
               }),
               "unexpected error");
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(thread_count_settled(before), before);
 }
 
 } // namespace
