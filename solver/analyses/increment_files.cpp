@@ -2,12 +2,14 @@
 // load case and the convergence measure of its iterations.
 #include "solver/analyses/increment_files.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "common/bigendian.h"
 #include "common/file_layer.h"
 #include "common/file_names.h"
+#include "common/model_files.h"
 #include "common/memory.h"
 #include "platform/message_sink.h"
 #include "solver/analyses/load_step_control.h"
@@ -194,9 +196,22 @@ int add_delta_u_to_coort(const char *job, std::int32_t lc)
     const std::vector<double> delta = read_vector_file(incr_path(job, lc, "DELTA_U"), 6 * nodes, "add_delta_u_to_coort");
     const std::string path = incr_path(job, lc, "COORT");
     std::vector<double> coort = read_vector_file(path, d * nodes, "add_delta_u_to_coort");
-    for (std::int64_t k = 0; k < nodes; ++k)
-        for (std::int32_t c = 0; c < d; ++c)
-            coort[static_cast<std::size_t>(k * d + c)] += delta[static_cast<std::size_t>(k * 6 + c)];
+    for (std::int64_t k = 0; k < nodes; ++k) {
+        double *c = &coort[static_cast<std::size_t>(k * d)];
+        const double *du = &delta[static_cast<std::size_t>(k * 6)];
+        // a node without coordinates keeps its marker values
+        bool marked = false;
+        for (std::int32_t i = 0; i < d; ++i)
+            marked = marked || c[i] >= kNoCoordinateBound;
+        for (std::int32_t i = 0; i < d; ++i) {
+            c[i] += du[i];
+            // a diverging iteration: the state is no longer one of real
+            // coordinates (a value in the marker range would read as a node
+            // without coordinates), so COORT keeps the last state
+            if (!marked && !(std::fabs(c[i]) < kNoCoordinateBound))
+                return 1;
+        }
+    }
     write_vector_file(path, coort.data(), d * nodes, "add_delta_u_to_coort");
     return 0;
 }

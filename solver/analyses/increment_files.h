@@ -39,6 +39,11 @@ int write_zero_deflt(const char *job, std::int32_t lc);
 int write_zero_iloads(const char *job, std::int32_t lc);
 int copy_deflt_to_defltminus(const char *job, std::int32_t lc);
 int write_delta_u(const char *job, std::int32_t lc);
+// COORT += the translations of DELTA_U; nodes without coordinates (a value
+// at or above kNoCoordinateBound) keep theirs.  Returns 1, leaving COORT as it
+// was, when a node with coordinates would get a coordinate that is not
+// finite or not below kNoCoordinateBound in magnitude (a diverging iteration),
+// else 0.
 int add_delta_u_to_coort(const char *job, std::int32_t lc);
 int add_delta_u_to_deflt(const char *job, std::int32_t lc);
 // Mode 1: NORM_U0 from DELTA_U ("All deflections are zero !" for a zero

@@ -170,7 +170,14 @@ int run_nonlinear_loadcase(const char *job, std::int32_t lc, std::int32_t stabil
             hold_supported_equations(job, supports);
             solution2(job, solver_options.memory_mb, 4, 1);
             write_delta_u(job, lc);
-            add_delta_u_to_coort(job, lc);
+            // a correction that leaves real coordinates behind ends the load case
+            // with the state of the last iteration
+            if (add_delta_u_to_coort(job, lc) != 0) {
+                print_messagef("\nthe iterations diverge in loadcase %d, increment %d (load factor=%f): end of the "
+                               "loadcase\n",
+                               static_cast<int>(lc), static_cast<int>(e), record.load_factor);
+                break;
+            }
             add_delta_u_to_deflt(job, lc);
             make_loads(job, lc, 2, setup_kind, 0);
             if (first_iteration) {

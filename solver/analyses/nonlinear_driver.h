@@ -23,9 +23,13 @@
 //
 // The load case ends softly (the end steps run, the levels reached keep
 // their results) at a non-positive pivot of the tangent, after
-// kIterationBound iterations of one increment without convergence, and
-// before increment kIncrementBound + 1; the last two print a line naming
-// the bound, the load case, the increment and its load factor.
+// kIterationBound iterations of one increment without convergence, before
+// increment kIncrementBound + 1, and at a correction that would carry a
+// coordinate out of the finite range below the marker of nodes without
+// coordinates (a fast-diverging iteration, "the iterations diverge in
+// loadcase %d, increment %d (load factor=%f): end of the loadcase"); the
+// last three print a line naming the load case, the increment and its load
+// factor (and the bound).
 #pragma once
 
 #include <cstdint>

@@ -187,23 +187,87 @@ TEST_F(NonlinearRun, ElasticaOfTheCantilever)
     }
 }
 
-// One bar per plane type, held against rigid motion only (x = 0 in x, the
-// origin in y and z, one more root node against the turn about x), under
-// the dead end load 0.05 E A spread as the consistent forces of a uniform
-// traction: the state stays uniform with the stretch of E e(l) A0 m^k = F,
+// One bar of the type (L x b, square cross-section b x b for the solids,
+// thickness b for the plane types), held against the rigid motions alone
+// and pulled at both ends by the dead load F spread as the consistent
+// forces of a uniform traction, so that the supports carry no reaction.
+struct BarCase {
+    const char *type;
+    int kind, nodes, layout;
+};
+
+StaticJob stretch_bar_job(const BarCase &c, const ContinuumMesh &mesh, double L, double b, double F)
+{
+    const bool plane = c.kind <= 8;
+    TestModel md = accuracy::plane_model(c.type, kE, kNu, b, c.nodes);
+    md.dim = mesh.d;
+    if (!plane) {
+        md.idx2 = {KeywordEntry{}};
+        md.gp.clear();
+    }
+    md.coords.assign(1, NodeTriple{});
+    for (int n = 1; n <= mesh.nnode(); ++n)
+        md.coords.push_back({mesh.xyz[static_cast<std::size_t>(n)][0], mesh.xyz[static_cast<std::size_t>(n)][1],
+                             mesh.xyz[static_cast<std::size_t>(n)][2]});
+    ModelGroup grp;
+    grp.eltype = c.type;
+    grp.values_per_element = c.nodes + 2;
+    grp.layout = c.layout;
+    for (const auto &el : mesh.elements) {
+        std::vector<std::int32_t> row{1, plane ? 1 : 0};
+        row.insert(row.end(), el.begin(), el.end());
+        grp.elements.push_back(row);
+    }
+    md.groups.push_back(grp);
+    md.li.push_back(load_flags({0}));
+    md.f[1] = {NodeValueRecord{}};
+    for (const auto &[index, n] : mesh.by_index) {
+        const Point3 X = mesh.xyz[static_cast<std::size_t>(n)];
+        const bool mid = index[0] % 2 || index[1] % 2 || index[2] % 2;
+        // held against the rigid motions alone: the origin, the turn about
+        // z (and x) at (0, b, 0), the turn about y at (0, 0, b)
+        if (X[0] == 0.0 && !mid) {
+            if (X[1] == 0.0 && X[2] == 0.0)
+                md.sup.push_back(plane ? support(n, {0, 1}) : support(n, {0, 1, 2}));
+            else if (X[1] == b && X[2] == 0.0)
+                md.sup.push_back(plane ? support(n, {0}) : support(n, {0, 2}));
+            else if (!plane && X[1] == 0.0 && X[2] == b)
+                md.sup.push_back(support(n, {0}));
+        }
+        if (X[0] == 0.0 || X[0] == L) {
+            // a uniform traction: edge 1/2 (linear), 1/6 4/6 1/6 (quadratic);
+            // face corners -1/12, mid-sides 1/3 (eight-node face)
+            const double share = c.kind == 4 ? 0.5 : plane ? (mid ? 4.0 / 6 : 1.0 / 6) : (mid ? 1.0 / 3 : -1.0 / 12);
+            md.f[1].push_back(node_values(n, {(X[0] == L ? share : -share) * F}));
+        }
+    }
+    return StaticJob{md, static_glv(md, 1, mesh.d)};
+}
+
+ContinuumMesh bar_mesh(const BarCase &c, double L, double b)
+{
+    return c.kind <= 8 ? plane_mesh(c.kind, 1, 1, L, b, 0.0) : solid_mesh(c.kind, 1, 0.0, nullptr, {L, b, b});
+}
+
+// One square (cube) bar L = b per type under the load 0.05 E A, "-nrtol
+// 1e-9": the state stays uniform with the stretch of E e(l) A0 m^k = F,
 // e = (1 - 1/l^2)/2 the Euler-Almansi strain, m = 1/sqrt(1 + 2 nu e) the
 // lateral stretch and k = 1 for the plane types (thickness kept), 2 for
-// the solids.
-TEST_F(NonlinearRun, UniformStretchOfThePlaneBars)
+// the solids.  Not slender, since one slender element cannot show it:
+// modified Newton-Raphson carries the initial tangent, which lacks the
+// tension stiffening of the bending mode, and so amplifies that mode from
+// iteration to iteration (about 20-fold on a bar of L = 10 b, see below);
+// and the first (linear) correction of a slender solid leaves lateral
+// stresses out of balance whose turn with the torsion mode makes the
+// tangent there negative, a non-positive pivot.  The two wedges of the
+// 3DSOL15 cube diverge under modified Newton-Raphson as well (about 1.8-fold
+// per iteration), which is not explained yet and left out.
+TEST_F(NonlinearRun, UniformStretchOfTheBars)
 {
-    struct Case {
-        const char *type;
-        int kind, nodes, layout;
-    };
-    const Case cases[] = {{"2DPS4", 4, 4, 4001}, {"2DPS8", 8, 8, 8001}, {"3DSOL15", 15, 15, 15001},
-                          {"3DSOL20", 20, 20, 20001}};
-    const double L = 100, b = 10, F = 0.05 * kE * b * b;
-    for (const Case &c : cases) {
+    const BarCase cases[] = {{"2DPS4", 4, 4, 4001}, {"2DPS8", 8, 8, 8001}, {"3DSOL15", 15, 15, 15001},
+                             {"3DSOL20", 20, 20, 20001}};
+    const double L = 10, b = 10, F = 0.05 * kE * b * b;
+    for (const BarCase &c : cases) {
         const bool plane = c.kind <= 8;
         const int k = plane ? 1 : 2;
         // the closed form by Newton on g(l) = e(l) m(l)^k - 0.05
@@ -216,56 +280,10 @@ TEST_F(NonlinearRun, UniformStretchOfThePlaneBars)
             l -= g(l) / ((g(l + 1e-7) - g(l - 1e-7)) / 2e-7);
         const double e = (1 - 1 / (l * l)) / 2, m = 1 / std::sqrt(1 + 2 * kNu * e);
 
-        const ContinuumMesh mesh = plane ? plane_mesh(c.kind, 1, 1, L, b, 0.0) : solid_mesh(c.kind, 1, 0.0, nullptr, {L, b, b});
-        TestModel md = accuracy::plane_model(c.type, kE, kNu, b, c.nodes);
-        md.dim = mesh.d;
-        if (!plane) {
-            md.idx2 = {KeywordEntry{}};
-            md.gp.clear();
-        }
-        md.coords.assign(1, NodeTriple{});
-        for (int n = 1; n <= mesh.nnode(); ++n)
-            md.coords.push_back({mesh.xyz[static_cast<std::size_t>(n)][0], mesh.xyz[static_cast<std::size_t>(n)][1],
-                                 mesh.xyz[static_cast<std::size_t>(n)][2]});
-        ModelGroup grp;
-        grp.eltype = c.type;
-        grp.values_per_element = c.nodes + 2;
-        grp.layout = c.layout;
-        for (const auto &el : mesh.elements) {
-            std::vector<std::int32_t> row{1, plane ? 1 : 0};
-            row.insert(row.end(), el.begin(), el.end());
-            grp.elements.push_back(row);
-        }
-        md.groups.push_back(grp);
-        md.li.push_back(load_flags({0}));
-        md.f[1] = {NodeValueRecord{}};
-        for (const auto &[index, n] : mesh.by_index) {
-            const Point3 X = mesh.xyz[static_cast<std::size_t>(n)];
-            const bool mid = index[0] % 2 || index[1] % 2 || index[2] % 2;
-            if (X[0] == 0.0) {
-                std::vector<int> held{0};
-                if (X[1] == 0.0 && X[2] == 0.0)
-                    held = plane ? std::vector<int>{0, 1} : std::vector<int>{0, 1, 2};
-                else if (!plane && X[1] == b && X[2] == 0.0 && !mid)
-                    held = {0, 2};
-                SuppressionRecord r{};
-                r = held.size() == 1 ? support(n, {0}) : held.size() == 2 ? support(n, {held[0], held[1]}) : support(n, {0, 1, 2});
-                md.sup.push_back(r);
-            }
-            if (X[0] == L) {
-                // a uniform traction: edge 1/2 (linear), 1/6 4/6 1/6 (quadratic);
-                // face corners -1/12, mid-sides 1/3 (eight-node face)
-                const double share = c.kind == 4 ? 0.5 : plane ? (mid ? 4.0 / 6 : 1.0 / 6) : (mid ? 1.0 / 3 : -1.0 / 12);
-                md.f[1].push_back(node_values(n, {share * F}));
-            }
-        }
-        StaticJob j{md, static_glv(md, 1, mesh.d)};
+        const ContinuumMesh mesh = bar_mesh(c, L, b);
+        const StaticJob j = stretch_bar_job(c, mesh, L, b, F);
         for (const char *type : {"-a1001", "-a1003"}) {
-            // Not covered: modified Newton-Raphson diverges on the
-            // one-element 2DPS8 bar at this strain, and the tangent of the
-            // one-element solid bars is no longer positive definite after the
-            // first correction, so that their load case ends there softly.
-            if ((c.kind == 8 && std::string(type) == "-a1003") || !plane)
+            if (c.kind == 15 && std::string(type) == "-a1003")
                 continue;
             SCOPED_TRACE(std::string(c.type) + " " + type);
             // a job of its own per type, so that no model file of another type stays
@@ -274,20 +292,58 @@ TEST_F(NonlinearRun, UniformStretchOfThePlaneBars)
             write_lambda(job, 1, lambda_text(1.0, 1.0, 1.0, 0.1, {1.0}));
             const ProgramRun r = solvixcon(job, {type, "-nrtol", "1e-9", "-stype", "0"});
             ASSERT_EQ(r.status, 0) << tail(r);
+            expect_converging_increments(r.out, 1e-9);
             const std::vector<double> deflt = be_file(incr_file(job, 1, "DEFLT"));
             ASSERT_EQ(deflt.size(), 6u * static_cast<std::size_t>(mesh.nnode()));
-            // relative to the origin node, which the penalty of its support
-            // lets move by reaction / penalty
-            const double *d0 = &deflt[static_cast<std::size_t>(mesh.by_index.at({0, 0, 0}) - 1) * 6];
+            // the shape: the distance of every node pair against the stretched
+            // bar, so that the rigid drift the penalties of the supports allow
+            // (about 1e-5 of a correction) does not count
+            std::vector<Point3> x(static_cast<std::size_t>(mesh.nnode()) + 1), expected(x.size());
             for (int n = 1; n <= mesh.nnode(); ++n) {
                 const Point3 X = mesh.xyz[static_cast<std::size_t>(n)];
                 const double *d = &deflt[static_cast<std::size_t>(n - 1) * 6];
-                for (int c = 0; c < mesh.d; ++c)
-                    EXPECT_NEAR(d[c] - d0[c], ((c == 0 ? l : m) - 1) * X[static_cast<std::size_t>(c)], 1e-7 * (l - 1) * L)
-                        << n << " " << c;
+                for (int q = 0; q < mesh.d; ++q) {
+                    x[static_cast<std::size_t>(n)][q] = X[q] + d[q];
+                    expected[static_cast<std::size_t>(n)][q] = (q == 0 ? l : m) * X[q];
+                }
             }
+            auto distance = [](const Point3 &p, const Point3 &q) {
+                return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                 (p[2] - q[2]) * (p[2] - q[2]));
+            };
+            for (std::size_t i = 1; i < x.size(); ++i)
+                for (std::size_t q = i + 1; q < x.size(); ++q)
+                    EXPECT_NEAR(distance(x[i], x[q]), distance(expected[i], expected[q]), 1e-7 * (l - 1) * L)
+                        << i << " " << q;
         }
     }
+}
+
+// A fast-diverging increment: modified Newton-Raphson on one 2DPS8 bar
+// L = 10 b under the load 0.05 E A amplifies the bending mode about 20-fold
+// per iteration (the initial tangent lacks the tension stiffening of about
+// F L^2 / (3 E I) = 0.2 (L/b)^2).  Long before the iteration bound a
+// correction would carry the coordinates beyond the finite range: the load
+// case ends there with its line (not as a node without coordinates), and
+// COORT keeps the last real state.
+TEST_F(NonlinearRun, FastDivergingIncrementEndsWithItsLine)
+{
+    const BarCase c{"2DPS8", 8, 8, 8001};
+    const double L = 100, b = 10;
+    const ContinuumMesh mesh = bar_mesh(c, L, b);
+    write_static_job(job, stretch_bar_job(c, mesh, L, b, 0.05 * kE * b * b));
+    write_lambda(job, 1, lambda_text(1.0, 1.0, 1.0, 0.1, {1.0}));
+    const ProgramRun r = solvixcon(job, {"-a1003", "-nrtol", "1e-9", "-stype", "0"});
+    ASSERT_EQ(r.status, 0) << tail(r);
+    EXPECT_NE(r.out.find("the iterations diverge in loadcase 1, increment 1 (load factor=1.000000): end of the "
+                         "loadcase"),
+              std::string::npos)
+        << tail(r);
+    EXPECT_EQ(r.out.find("without coordinates"), std::string::npos);
+    EXPECT_EQ(r.out.find("bound of"), std::string::npos);
+    EXPECT_EQ(iterinfo(job, 1).levels_written, 0);
+    for (double v : be_file(incr_file(job, 1, "COORT")))
+        EXPECT_LT(std::fabs(v), 1e19);
 }
 
 // The clamped strut L = 500, h = 10 of 100 x 2 2DPS8 under the axial

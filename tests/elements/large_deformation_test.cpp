@@ -2,8 +2,8 @@
 // and 3DSOL20: the linear part on the undeformed coordinates against the
 // linear stiffness, rigid rotations without stresses, internal forces that
 // agree with K u to first order, a stretched rectangle against its closed
-// form, the structure of the initial-stress part, Poisson's ratio 0, and
-// the stops.
+// form, the tangent against the derivative of the internal forces, the
+// structure of the initial-stress part, Poisson's ratio 0, and the stops.
 #include "solver/elements/internal_forces.h"
 #include "solver/elements/large_deformation.h"
 #include "solver/elements/solid_kernels.h"
@@ -204,14 +204,16 @@ TEST(LargeDeformation, LinearPartOnUndeformedCoordinates)
     }
 }
 
-// A rigid rotation: current coordinates R X, displacements R X - X; the
-// Euler-Almansi strains vanish, and with them the initial-stress part and
-// the internal forces.
+// Zero displacements give zero internal forces.  A rigid rotation: current
+// coordinates R X, displacements R X - X; the Euler-Almansi strains vanish,
+// and with them the initial-stress part and the internal forces.
 TEST(LargeDeformation, RigidRotationCarriesNoStress)
 {
     for (const TypeCase &t : kTypes) {
         SCOPED_TRACE(t.name);
         OneElement e(t, false);
+        for (double f : internal_forces(t, e, deform(e, [](const Point3 &) { return Point3{0, 0, 0}; })))
+            EXPECT_EQ(f, 0.0);
         const bool spatial = !plane(t);
         const State s = deform(e, [spatial](const Point3 &X) {
             const Point3 r = rotate(X, spatial);
@@ -276,6 +278,69 @@ TEST(LargeDeformation, StretchedRectangle)
     EXPECT_NEAR(F[2] + F[4], kNu * base * lambda * a, 1e-12 * base);  // nodes 1 and 2: the top edge
     for (int c = 1; c <= 2; ++c)
         EXPECT_NEAR(F[c] + F[c + 2] + F[c + 4] + F[c + 6], 0.0, 1e-12 * base);
+}
+
+// The central difference of the internal forces by the nodal displacements
+// (current coordinates and displacements moved together) against the
+// tangent, at a rotated, stretched and sheared state (and, on the quadratic
+// types, a curved field on a curved element) scaled to the strain s.  With
+// s = 0 (a rigid rotation) the stresses vanish and the tangent is the
+// derivative, to rounding.  A Cauchy stress linear in the Euler-Almansi
+// strain has no strain energy: the derivative of its forces is unsymmetric,
+// and the symmetric tangent of a linear part on the current coordinates
+// plus the initial-stress term of the stresses differs from it by terms of
+// the order of the stresses, so that the difference shrinks in proportion
+// to the strain and the full Newton-Raphson iteration converges linearly
+// at a rate of about three times the strain.  2DPS4 on a rectangle: its
+// linear part keeps the 2 x 2 rule of the linear stiffness, which agrees
+// with the 3 x 3 rule of the forces on parallelograms only.
+TEST(LargeDeformation, TangentAgainstTheDerivativeOfTheInternalForces)
+{
+    for (const TypeCase &t : kTypes) {
+        const bool spatial = !plane(t), curved = t.code != ET_2DPS4;
+        OneElement e(t, !curved);
+        const int d = e.d(), nf = e.n() * d;
+        double previous = 0.0;
+        for (double strain : {0.0, 1e-2, 1e-3}) {
+            SCOPED_TRACE(std::string(t.name) + " strain " + std::to_string(strain));
+            const State s = deform(e, [&](const Point3 &X) {
+                Point3 x{X[0] + strain * (1.6 * X[0] + 1.0 * X[1]), X[1] + strain * (-0.6 * X[1] + 0.6 * X[2]),
+                         spatial ? X[2] + strain * (0.4 * X[2] + 0.8 * X[0]) : 0.0};
+                if (curved)
+                    x = {x[0] + strain * 0.2 * X[1] * X[1], x[1] - strain * 0.2 * X[0] * X[1],
+                         x[2] + strain * 0.2 * X[0] * X[2]};
+                const Point3 r = rotate(x, spatial);
+                return Point3{r[0] - X[0], r[1] - X[1], r[2] - X[2]};
+            });
+            const packed_element_matrix K = geoNL(t, e, s, 3);
+            const double h = 1e-6, scale = largest(K);
+            double diff = 0.0;
+            for (int j = 1; j <= nf; ++j) {
+                const std::size_t c = static_cast<std::size_t>((j - 1) / d * d + (j - 1) % d + 1);
+                const std::size_t u = static_cast<std::size_t>((j - 1) / d * 6 + (j - 1) % d + 1);
+                State plus = s, minus = s;
+                plus.coords[c] += h;
+                plus.disps[u] += h;
+                minus.coords[c] -= h;
+                minus.disps[u] -= h;
+                const std::vector<double> Fp = internal_forces(t, e, plus), Fm = internal_forces(t, e, minus);
+                for (int i = 1; i <= nf; ++i) {
+                    const double dF = (Fp[static_cast<std::size_t>(i)] - Fm[static_cast<std::size_t>(i)]) / (2 * h);
+                    if (strain == 0.0)
+                        EXPECT_NEAR(K(i, j), dF, 1e-6 * scale) << i << " " << j;
+                    diff = std::fmax(diff, std::fabs(K(i, j) - dF));
+                }
+            }
+            if (strain > 0.0) {
+                EXPECT_LT(diff, 4.0 * strain * scale);
+                EXPECT_GT(diff, 0.3 * strain * scale);
+            }
+            if (previous > 0.0) {
+                EXPECT_NEAR(diff / previous, 0.1, 0.02);
+            }
+            previous = strain > 0.0 ? diff : 0.0;
+        }
+    }
 }
 
 // Under a general deformation the initial-stress part couples no u with v
