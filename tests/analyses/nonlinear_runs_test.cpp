@@ -188,15 +188,18 @@ TEST_F(NonlinearRun, ElasticaOfTheCantilever)
 }
 
 // One bar of the type (L x b, square cross-section b x b for the solids,
-// thickness b for the plane types), held against the rigid motions alone
-// and pulled at both ends by the dead load F spread as the consistent
-// forces of a uniform traction, so that the supports carry no reaction.
+// thickness b for the plane types) under the dead axial load F spread as the
+// consistent forces of a uniform traction at both ends, and held against
+// the rigid motions alone at single nodes, or on the side planes: every
+// node on y = 0 (and z = 0) held normal to its plane, and the origin in x.
+// Both hold the uniform state without reactions.
 struct BarCase {
     const char *type;
     int kind, nodes, layout;
 };
 
-StaticJob stretch_bar_job(const BarCase &c, const ContinuumMesh &mesh, double L, double b, double F)
+StaticJob stretch_bar_job(const BarCase &c, const ContinuumMesh &mesh, double L, double b, double F,
+                          bool side_planes = false)
 {
     const bool plane = c.kind <= 8;
     TestModel md = accuracy::plane_model(c.type, kE, kNu, b, c.nodes);
@@ -224,9 +227,16 @@ StaticJob stretch_bar_job(const BarCase &c, const ContinuumMesh &mesh, double L,
     for (const auto &[index, n] : mesh.by_index) {
         const Point3 X = mesh.xyz[static_cast<std::size_t>(n)];
         const bool mid = index[0] % 2 || index[1] % 2 || index[2] % 2;
-        // held against the rigid motions alone: the origin, the turn about
-        // z (and x) at (0, b, 0), the turn about y at (0, 0, b)
-        if (X[0] == 0.0 && !mid) {
+        if (side_planes) {
+            SuppressionRecord r = support(n, {});
+            r.flag[0] = X[0] == 0.0 && X[1] == 0.0 && X[2] == 0.0 ? 1 : 0;
+            for (int q = 1; q < mesh.d; ++q)
+                r.flag[q] = X[q] == 0.0 ? 1 : 0;
+            if (r.flag[0] || r.flag[1] || r.flag[2])
+                md.sup.push_back(r);
+        } else if (X[0] == 0.0 && !mid) {
+            // held against the rigid motions alone: the origin, the turn about
+            // z (and x) at (0, b, 0), the turn about y at (0, 0, b)
             if (X[1] == 0.0 && X[2] == 0.0)
                 md.sup.push_back(plane ? support(n, {0, 1}) : support(n, {0, 1, 2}));
             else if (X[1] == b && X[2] == 0.0)
@@ -259,14 +269,31 @@ ContinuumMesh bar_mesh(const BarCase &c, double L, double b)
 // iteration to iteration (about 20-fold on a bar of L = 10 b, see below);
 // and the first (linear) correction of a slender solid leaves lateral
 // stresses out of balance whose turn with the torsion mode makes the
-// tangent there negative, a non-positive pivot.  The two wedges of the
-// 3DSOL15 cube diverge under modified Newton-Raphson as well (about 1.8-fold
-// per iteration), which is not explained yet and left out.
+// tangent there negative, a non-positive pivot.
+// Held against the rigid motions alone, the solids' turns about y and z
+// rest on the x freedom of one corner node each: the linear stiffness of
+// such a turn (the local flexibility at that corner) is below the
+// stiffening F l per radian that the stretched bar gains under its dead
+// load.  Modified Newton-Raphson leaves the stiffening out of its initial
+// tangent and so over-corrects the turn in every iteration: at the stretched
+// state the initial-stress part over the linear part of that mode is 1.89
+// (the two wedges) and 2.21 (the hexahedron), and the turn's error changes by
+// -1.81 and -2.13 per iteration, against 0.20 for the uniform mode.  The
+// penalties of the supports seed the turn with about 1e-5 of a correction;
+// the wedges (split on the diagonal) take it up and diverge from there on,
+// while the one hexahedron takes up so little that it reaches the tolerance
+// first.  So 3DSOL15 runs modified Newton-Raphson on the side planes only,
+// where whole faces hold the turns and every type converges.
 TEST_F(NonlinearRun, UniformStretchOfTheBars)
 {
     const BarCase cases[] = {{"2DPS4", 4, 4, 4001}, {"2DPS8", 8, 8, 8001}, {"3DSOL15", 15, 15, 15001},
                              {"3DSOL20", 20, 20, 20001}};
     const double L = 10, b = 10, F = 0.05 * kE * b * b;
+    struct Run {
+        const char *type;
+        bool side_planes;
+    };
+    const Run runs[] = {{"-a1001", false}, {"-a1003", false}, {"-a1003", true}};
     for (const BarCase &c : cases) {
         const bool plane = c.kind <= 8;
         const int k = plane ? 1 : 2;
@@ -281,13 +308,15 @@ TEST_F(NonlinearRun, UniformStretchOfTheBars)
         const double e = (1 - 1 / (l * l)) / 2, m = 1 / std::sqrt(1 + 2 * kNu * e);
 
         const ContinuumMesh mesh = bar_mesh(c, L, b);
-        const StaticJob j = stretch_bar_job(c, mesh, L, b, F);
-        for (const char *type : {"-a1001", "-a1003"}) {
-            if (c.kind == 15 && std::string(type) == "-a1003")
+        for (const Run &run : runs) {
+            const std::string type = run.type;
+            if (c.kind == 15 && type == "-a1003" && !run.side_planes)
                 continue;
-            SCOPED_TRACE(std::string(c.type) + " " + type);
-            // a job of its own per type, so that no model file of another type stays
-            const std::string job = folder.path + "/" + c.type + type;
+            const StaticJob j = stretch_bar_job(c, mesh, L, b, F, run.side_planes);
+            const std::string name = std::string(c.type) + type + (run.side_planes ? "-planes" : "");
+            SCOPED_TRACE(name);
+            // a job of its own per run, so that no model file of another type stays
+            const std::string job = folder.path + "/" + name;
             write_static_job(job, j);
             write_lambda(job, 1, lambda_text(1.0, 1.0, 1.0, 0.1, {1.0}));
             const ProgramRun r = solvixcon(job, {type, "-nrtol", "1e-9", "-stype", "0"});
@@ -297,7 +326,11 @@ TEST_F(NonlinearRun, UniformStretchOfTheBars)
             ASSERT_EQ(deflt.size(), 6u * static_cast<std::size_t>(mesh.nnode()));
             // the shape: the distance of every node pair against the stretched
             // bar, so that the rigid drift the penalties of the supports allow
-            // (about 1e-5 of a correction) does not count
+            // (about 1e-5 of a correction) does not count.  On the side planes
+            // the held freedoms move by their penalties' compliance (up to
+            // 4e-7 of the stretch), which is no rigid motion and bounds the
+            // agreement there.
+            const double tolerance = (run.side_planes ? 5e-6 : 1e-7) * (l - 1) * L;
             std::vector<Point3> x(static_cast<std::size_t>(mesh.nnode()) + 1), expected(x.size());
             for (int n = 1; n <= mesh.nnode(); ++n) {
                 const Point3 X = mesh.xyz[static_cast<std::size_t>(n)];
@@ -313,7 +346,7 @@ TEST_F(NonlinearRun, UniformStretchOfTheBars)
             };
             for (std::size_t i = 1; i < x.size(); ++i)
                 for (std::size_t q = i + 1; q < x.size(); ++q)
-                    EXPECT_NEAR(distance(x[i], x[q]), distance(expected[i], expected[q]), 1e-7 * (l - 1) * L)
+                    EXPECT_NEAR(distance(x[i], x[q]), distance(expected[i], expected[q]), tolerance)
                         << i << " " << q;
         }
     }
