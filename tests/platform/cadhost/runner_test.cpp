@@ -60,7 +60,7 @@ struct Outcome {
 Outcome run_script(const std::string &script)
 {
     static int n = 0;
-    const std::string base = testing::TempDir() + "runner_test_" + std::to_string(n++);
+    const std::string base = testing::TempDir() + "runner_test_" + std::to_string(::getpid()) + "_" + std::to_string(n++);
     {
         std::ofstream out(base + ".script", std::ios::binary);
         out << script;
