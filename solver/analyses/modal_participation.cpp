@@ -40,6 +40,19 @@ void note_zero_total_mass(const char *report)
     print_messagef("TotalMass is 0 (no mass at the ux freedoms): the percentages of %s are shown as 0\n", report);
 }
 
+StoredModes read_stored_modes(const char *job, std::int32_t data_version, const GLV &glv, std::int32_t n,
+                              std::int32_t q)
+{
+    StoredModes s;
+    s.lambda.reset(ReadDynEigvals(job, data_version, q));
+    const std::vector<std::int32_t> renumbered = read_renumbered_nodes(job, glv[1], data_version);
+    s.modes = ReadVectors_LinD(job, n, q, 2, 1);
+    s.mass = read_mass(job, n);
+    s.freelist.reset(read_freelist(job, glv[1], 1, data_version));
+    s.dofs = node_dof_numbers(job, s.freelist.get(), n, renumbered, glv);
+    return s;
+}
+
 double total_ux_mass(const GLV &glv, std::int32_t n, const FreelistEntry *freelist, const std::vector<double> &mass)
 {
     const std::vector<double> ux = direction_dof_vector(glv[1], glv[24], n, freelist, DirectionRecord{1, 1, 0, 0});
@@ -239,14 +252,9 @@ int mass_inertia_forces(const char *job, std::int32_t data_version)
     const std::int32_t q = check_required_eigenvalues(&glv[8], job, n);
     write_global_variables(job, glv, data_version);
     const std::int32_t p = glv[8];
-    std::unique_ptr<double[], PrivateBlockFree> lambda(ReadDynEigvals(job, data_version, q));
-    const std::vector<std::int32_t> renumbered = read_renumbered_nodes(job, glv[1], data_version);
-    const std::vector<double> modes = ReadVectors_LinD(job, n, q, 2, 1);
-    const std::vector<double> mass = read_mass(job, n);
-    std::unique_ptr<FreelistEntry[], PrivateBlockFree> freelist(read_freelist(job, glv[1], 1, data_version));
-    const auto dofs = node_dof_numbers(job, freelist.get(), n, renumbered, glv);
+    const StoredModes s = read_stored_modes(job, data_version, glv, n, q);
     for (std::int32_t k = 1; k <= p && k <= q; ++k)
-        mode_inertia_forces(job, data_version, k, modes.data() + static_cast<std::size_t>(k - 1) * n, mass, n, glv,
-                            dofs, frequency_of(lambda[k]));
+        mode_inertia_forces(job, data_version, k, s.modes.data() + static_cast<std::size_t>(k - 1) * n, s.mass, n,
+                            glv, s.dofs, frequency_of(s.lambda[k]));
     return 0;
 }

@@ -13,8 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
+#include "common/memory.h"
 #include "solver/frame/run_context.h"
 #include "solver/frame/work_files.h"
 
@@ -67,6 +69,21 @@ double frequency_of(double lambda);
 
 // The run-log note for a model whose TotalMass is 0, naming the report.
 void note_zero_total_mass(const char *report);
+
+// What the mode-based loads and forces read of a frequency run: the q
+// eigenvalues of EIGVAL (1-based), the q modes of the results VECTORS
+// (0-based, n per mode), the mass (1-based), the free list and the
+// equation numbers of every node (node_dof_numbers on the renumbered
+// nodes), read in that order.
+struct StoredModes {
+    std::unique_ptr<double[], PrivateBlockFree> lambda;
+    std::vector<double> modes;
+    std::vector<double> mass;
+    std::unique_ptr<FreelistEntry[], PrivateBlockFree> freelist;
+    std::vector<std::array<std::int32_t, 6>> dofs;
+};
+StoredModes read_stored_modes(const char *job, std::int32_t data_version, const GLV &glv, std::int32_t n,
+                              std::int32_t q);
 
 // TotalMass of the reports: the participation of the unit ux direction
 // with a vector of ones, i.e. the masses at the ux freedoms.

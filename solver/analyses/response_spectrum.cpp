@@ -166,19 +166,18 @@ int AddModalResponseLoads(const char *job, std::int32_t data_version)
     const std::vector<DirectionRecord> directions = ReadDirections(job, data_version, &D);
     if (D == 0)
         return 0;
-    std::unique_ptr<double[], PrivateBlockFree> lambda(ReadDynEigvals(job, data_version, q));
-    const std::vector<std::int32_t> renumbered = read_renumbered_nodes(job, glv[1], data_version);
-    const std::vector<double> modes = ReadVectors_LinD(job, n, q, 2, 1);
-    const std::vector<double> mass = read_mass(job, n);
-    std::unique_ptr<FreelistEntry[], PrivateBlockFree> freelist(read_freelist(job, glv[1], 1, data_version));
-    const auto dofs = node_dof_numbers(job, freelist.get(), n, renumbered, glv);
-    const double total = total_ux_mass(glv, n, freelist.get(), mass);
+    const StoredModes stored = read_stored_modes(job, data_version, glv, n, q);
+    const double *lambda = stored.lambda.get();
+    const std::vector<double> &modes = stored.modes, &mass = stored.mass;
+    const FreelistEntry *freelist = stored.freelist.get();
+    const auto &dofs = stored.dofs;
+    const double total = total_ux_mass(glv, n, freelist, mass);
 
     // -- every row computed and checked before anything is written --
     std::vector<std::vector<ModalRow>> rows(static_cast<std::size_t>(D) + 1);
     for (std::int32_t d = 1; d <= D; ++d) {
         const std::vector<double> r =
-            direction_dof_vector(glv[1], glv[24], n, freelist.get(), directions[static_cast<std::size_t>(d)]);
+            direction_dof_vector(glv[1], glv[24], n, freelist, directions[static_cast<std::size_t>(d)]);
         // the load case of each mode; a later line replaces an earlier one
         std::vector<std::int32_t> map(static_cast<std::size_t>(p) + 1, 0);
         for (std::int32_t i = 1; i <= record->loadcase_count; ++i) {
