@@ -25,7 +25,6 @@
 #include "solver/analyses/subspace_iteration.h"
 #include "solver/analyses/vector_sets.h"
 #include "solver/equations/dense_matrix.h"
-#include "solver/equations/extended_sums.h"
 #include "solver/equations/skyline_setup.h"
 #include "solver/equations/skyline_solution.h"
 #include "solver/equations/stiffness_partitions.h"
@@ -60,29 +59,6 @@ std::int64_t budget_bytes(std::int32_t memory_mb)
     return memory_mb > 0 ? static_cast<std::int64_t>(memory_mb) * 1048576 : 600000;
 }
 
-// P(i, j) = X_i . W_j over the blocks of two vector sets (compensated sums).
-void project_files(double *P, std::int32_t q, const char *job, std::int32_t n, const char *x_key, const char *w_key,
-                   const char *routine)
-{
-    const std::int32_t b = vectors_per_block(n, q, solver_options.memory_mb);
-    VectorSet xs(job, x_key, n, q, routine, false);
-    VectorSet ws(job, w_key, n, q, routine, false);
-    std::vector<double> xb(count_of(b, n)), wb(count_of(b, n));
-    for (std::int32_t i0 = 1; i0 <= q; i0 += b) {
-        const std::int32_t ci = std::min(b, q - i0 + 1);
-        xs.read(i0, ci, xb.data());
-        for (std::int32_t j0 = 1; j0 <= q; j0 += b) {
-            const std::int32_t cj = std::min(b, q - j0 + 1);
-            ws.read(j0, cj, wb.data());
-            for (std::int32_t r = 0; r < ci; ++r)
-                for (std::int32_t c = 0; c < cj; ++c)
-                    P[static_cast<std::size_t>(i0 + r - 1) * static_cast<std::size_t>(q) +
-                      static_cast<std::size_t>(j0 + c - 1)] =
-                        -xdot_sub(0.0, xb.data() + count_of(r, n), wb.data() + count_of(c, n), n);
-        }
-    }
-}
-
 // Writes q float64 big-endian as a headerless stream.
 void write_factor_stream(const std::string &path, const double *values, std::int32_t q)
 {
@@ -105,15 +81,10 @@ void buckling_start_vectors(std::int32_t q, const char *job, std::int32_t n)
     StreamGuard guard(stream);
     std::vector<double> v(static_cast<std::size_t>(n));
     for (std::int32_t i = 1; i <= q; ++i) {
-        if (i == 1) {
+        if (i == 1)
             std::fill(v.begin(), v.end(), 1.0);
-        } else {
-            for (std::int32_t k = 0; k < n; ++k) {
-                const double r1 = next_start_random() / static_cast<double>(kStartRandomMax);
-                const double r2 = next_start_random() / static_cast<double>(kStartRandomMax);
-                v[static_cast<std::size_t>(k)] = r1 >= 0.5 ? -r2 : r2;
-            }
-        }
+        else
+            fill_start_random(v.data(), n);
         if (write_doubles(v.data(), n, stream) != n)
             stop_with_error("data write error, subroutine 'buckling_start_vectors'");
     }
@@ -210,7 +181,7 @@ void multiply_k_vectors(std::int32_t q, const char *job, std::int32_t n, std::in
 
 void reduce2_fullm(double *G_r, std::int32_t q, const char *job, std::int32_t n)
 {
-    project_files(G_r, q, job, n, "VECTORS", "VECTORSYQ", "reduce2_fullm");
+    project_vector_sets(G_r, q, job, n, "VECTORS", "VECTORSYQ", nullptr, "reduce2_fullm");
 }
 
 void expand_fullm(const double *Q, std::int32_t q, const char *job, std::int32_t n)
@@ -226,16 +197,7 @@ void expand_fullm(const double *Q, std::int32_t q, const char *job, std::int32_t
             for (std::int32_t j0 = 1; j0 <= q; j0 += b) {
                 const std::int32_t cj = std::min(b, q - j0 + 1);
                 ws.read(j0, cj, wb.data());
-                for (std::int32_t c = 0; c < cj; ++c) {
-                    const double *w = wb.data() + count_of(c, n);
-                    for (std::int32_t r = 0; r < ci; ++r) {
-                        const double f = Q[static_cast<std::size_t>(j0 + c - 1) * static_cast<std::size_t>(q) +
-                                           static_cast<std::size_t>(i0 + r - 1)];
-                        double *a = acc.data() + count_of(r, n);
-                        for (std::int32_t k = 0; k < n; ++k)
-                            a[k] += w[k] * f;
-                    }
-                }
+                accumulate_combination(Q, q, n, i0, ci, j0, cj, wb.data(), acc.data());
             }
             ys.write(i0, ci, acc.data());
         }
@@ -247,12 +209,7 @@ void write_buckling_vectors(const char *job, std::int32_t lc, std::int32_t kind)
 {
     std::string target;
     make_nlresult_filename(target, job, lc, kind == 1 ? "VECTORSB_I" : "VECTORSB", run_context.data_version);
-    const std::string source = vector_set_path(job, "VECTORSY");
-    if (!copy_file(source, target)) {
-        char text[1200];
-        std::snprintf(text, sizeof text, "cannot copy file %s to %s", source.c_str(), target.c_str());
-        stop_with_error(text);
-    }
+    copy_set_or_stop(vector_set_path(job, "VECTORSY"), target);
 }
 
 int subspace_iterate_full_buckling(const char *job, std::int32_t lc, std::int32_t memory_mb, std::int32_t unused,
@@ -283,7 +240,7 @@ int subspace_iterate_full_buckling(const char *job, std::int32_t lc, std::int32_
     }
     const std::int32_t q = static_cast<std::int32_t>(q64);
     const std::size_t qq = static_cast<std::size_t>(q) * static_cast<std::size_t>(q);
-    std::vector<double> K_r(qq), G_r(qq), A(qq), Q(qq);
+    std::vector<double> K_r(qq), G_r(qq), A(qq), B(qq), Q(qq);
     std::vector<double> nu(static_cast<std::size_t>(q) + 1), mu(static_cast<std::size_t>(q) + 1, 0.0),
         previous(static_cast<std::size_t>(q) + 1, 0.0);
 
@@ -316,21 +273,11 @@ int subspace_iterate_full_buckling(const char *job, std::int32_t lc, std::int32_
         reduce2_fullm(G_r.data(), q, job, n);
         times.vector_work += seconds_since(t0);
 
-        double s = -0.1;
-        for (std::size_t t = 0; t < qq; ++t)
-            G_r[t] = -G_r[t];
-        for (std::int32_t i = 0; i < q; ++i) {
-            const std::size_t d = static_cast<std::size_t>(i) * static_cast<std::size_t>(q + 1);
-            s = std::min(s, (G_r[d] - K_r[d]) / K_r[d]);
-        }
-        for (std::size_t t = 0; t < qq; ++t)
-            A[t] = G_r[t] - s * K_r[t];
-        std::vector<double> B(K_r);
+        const double s = buckling_start_shift(G_r.data(), K_r.data(), q);
+        buckling_shifted_pencil(G_r.data(), K_r.data(), s, q, A.data(), B.data());
         if (jacobi_generalized(A.data(), B.data(), Q.data(), nu.data(), q) < 0)
             stop_with_error("Matrix not positive definite");
-        for (std::int32_t i = 1; i <= q; ++i)
-            mu[static_cast<std::size_t>(i)] = 1.0 / (s + nu[static_cast<std::size_t>(i)]);
-        sort_eigenpairs_abs(mu.data(), Q.data(), q);
+        buckling_factors(s, nu.data(), mu.data(), Q.data(), q);
         for (std::int32_t i = 1; i <= p; ++i)
             eigenvalues[i] = mu[static_cast<std::size_t>(i)];
 

@@ -19,11 +19,11 @@
 #include "common/file_layer.h"
 #include "common/file_names.h"
 #include "solver/analyses/jacobi_generalized.h"
+#include "solver/analyses/linear_dynamics.h"
 #include "solver/analyses/possible_bytes.h"
 #include "solver/analyses/start_random.h"
 #include "solver/analyses/subspace_iteration.h"
 #include "solver/equations/dense_matrix.h"
-#include "solver/equations/extended_sums.h"
 #include "solver/equations/sparse_cholesky_io.h"
 #include "solver/equations/sparse_cholesky_solve.h"
 #include "solver/frame/global_variables.h"
@@ -44,7 +44,6 @@ double seconds_since(Clock::time_point start)
 }
 
 constexpr double kLinBTolerance = 0.01;
-constexpr double kStartShift = -0.1;
 constexpr double kExtremeShift = -10000.0;
 
 std::size_t count_of(std::int64_t vectors, std::int32_t n)
@@ -57,18 +56,6 @@ std::string work_path(const char *job, const char *key)
     std::string path;
     make_stiff_filename(path, job, key, run_context.data_version);
     return path;
-}
-
-// Stops unless two sets of q x n float64 fit the budget of the subspace steps.
-void check_two_sets(std::int32_t q, std::int32_t n, const char *routine)
-{
-    const std::uint64_t need = 16ull * static_cast<std::uint64_t>(q) * static_cast<std::uint64_t>(n);
-    if (GetPossibleBytes(75) < need) {
-        char text[160];
-        std::snprintf(text, sizeof text, "Not enough memory for function '%s'. Try to reduce number of Eigenvalues",
-                      routine);
-        stop_with_error(text);
-    }
 }
 
 FileHandle open_set(const char *job, const char *key, FileAccess access, FileCreation creation)
@@ -103,39 +90,15 @@ void project_sets(double *P, std::int32_t q, std::int32_t n, const double *X, co
     std::vector<const double *> w(static_cast<std::size_t>(q));
     for (std::int32_t j = 0; j < q; ++j)
         w[static_cast<std::size_t>(j)] = W + count_of(j, n);
-    const double zero[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (std::int32_t i = 0; i < q; ++i) {
-        const double *x = X + count_of(i, n);
-        double *row = P + static_cast<std::size_t>(i) * static_cast<std::size_t>(q);
-        std::int32_t c = 0;
-        for (; c + 8 <= q; c += 8) {
-            const std::int64_t len[8] = {n, n, n, n, n, n, n, n};
-            xdot_sub8(zero, x, w.data() + c, len, row + c);
-        }
-        for (; c + 4 <= q; c += 4) {
-            const std::int64_t len[4] = {n, n, n, n};
-            xdot_sub4(zero, x, w.data() + c, len, row + c);
-        }
-        for (; c < q; ++c)
-            row[c] = xdot_sub(0.0, x, w[static_cast<std::size_t>(c)], n);
-        for (std::int32_t t = 0; t < q; ++t)
-            row[t] = -row[t];
-    }
+    for (std::int32_t i = 0; i < q; ++i)
+        subspace_dot_row(X + count_of(i, n), w.data(), q, n, P + count_of(i, q));
 }
 
 // Out_i = sum_j In_j Q(j, i), the sum over j in order.
 void combine_sets(const double *Q, std::int32_t q, std::int32_t n, const double *in, double *out)
 {
     std::fill(out, out + count_of(q, n), 0.0);
-    for (std::int32_t i = 0; i < q; ++i) {
-        double *o = out + count_of(i, n);
-        for (std::int32_t j = 0; j < q; ++j) {
-            const double f = Q[static_cast<std::size_t>(j) * static_cast<std::size_t>(q) + static_cast<std::size_t>(i)];
-            const double *x = in + count_of(j, n);
-            for (std::int32_t k = 0; k < n; ++k)
-                o[k] += x[k] * f;
-        }
-    }
+    accumulate_combination(Q, q, n, 1, q, 1, q, in, out);
 }
 
 // The subspace size of n equations for p factors, with the cases the
@@ -183,15 +146,10 @@ void StartVectors_LinB(std::int32_t q, const char *job, std::int32_t n)
         stop_with_error("unexpected error writing vectors file");
     std::vector<double> v(static_cast<std::size_t>(n));
     for (std::int32_t i = 1; i <= q; ++i) {
-        if (i == 1) {
+        if (i == 1)
             std::fill(v.begin(), v.end(), 1.0);
-        } else {
-            for (std::int32_t k = 0; k < n; ++k) {
-                const double r1 = next_start_random() / static_cast<double>(kStartRandomMax);
-                const double r2 = next_start_random() / static_cast<double>(kStartRandomMax);
-                v[static_cast<std::size_t>(k)] = r1 >= 0.5 ? -r2 : r2;
-            }
-        }
+        else
+            fill_start_random(v.data(), n);
         const std::int64_t at = 8 * static_cast<std::int64_t>(i - 1) * n;
         if (handle_seek(fd.fd, at, SEEK_SET) != at)
             stop_with_error("unexpected error seeking vectors file");
@@ -205,7 +163,7 @@ void StartVectors_LinB(std::int32_t q, const char *job, std::int32_t n)
 
 void ReduceK_LinB(double *K_r, std::int32_t q, const char *job, std::int32_t n)
 {
-    check_two_sets(q, n, "ReduceK_LinB");
+    require_subspace_memory("ReduceK_LinB", q, n, 16);
     std::vector<double> X(count_of(q, n)), Y(count_of(q, n));
     read_set(job, "VECTORS", q, n, X.data(), "unexpected error reading vectors file");
     read_set(job, "VECTORSY", q, n, Y.data(), "unexpected error reading vectorsy file");
@@ -214,7 +172,7 @@ void ReduceK_LinB(double *K_r, std::int32_t q, const char *job, std::int32_t n)
 
 void Reduce2M_LinB(double *G_r, std::int32_t q, const char *job, std::int32_t n)
 {
-    check_two_sets(q, n, "Reduce2M_LinB");
+    require_subspace_memory("Reduce2M_LinB", q, n, 16);
     std::vector<double> X(count_of(q, n)), W(count_of(q, n));
     read_set(job, "VECTORS", q, n, X.data(), "unexpected error reading vectors file");
     read_set(job, "VECTORSYQ", q, n, W.data(), "unexpected error reading vectorsy file");
@@ -261,7 +219,7 @@ void MultiplyKG_LinB(std::int32_t q, const char *job, std::int32_t n)
 
 void Expand1_LinB(const double *Q, std::int32_t q, const char *job, std::int32_t n)
 {
-    check_two_sets(q, n, "Expand1_LinB");
+    require_subspace_memory("Expand1_LinB", q, n, 16);
     std::vector<double> W(count_of(q, n)), Y(count_of(q, n));
     read_set(job, "VECTORSYQ", q, n, W.data(), "unexpected error reading vectorsyq file");
     combine_sets(Q, q, n, W.data(), Y.data());
@@ -271,7 +229,7 @@ void Expand1_LinB(const double *Q, std::int32_t q, const char *job, std::int32_t
 
 void Expand2_LinB(const double *Q, std::int32_t q, const char *job, std::int32_t n)
 {
-    check_two_sets(q, n, "Expand1_LinB");
+    require_subspace_memory("Expand1_LinB", q, n, 16);
     std::vector<double> X(count_of(q, n)), Y(count_of(q, n));
     read_set(job, "VECTORS", q, n, X.data(), "unexpected error reading vectors file");
     combine_sets(Q, q, n, X.data(), Y.data());
@@ -286,12 +244,7 @@ void CopyVectors_LinB(const char *job, std::int32_t lc)
 {
     std::string target;
     make_linbresult_filename(target, job, lc, "VECTORSB", run_context.data_version);
-    const std::string source = work_path(job, "VECTORSY");
-    if (!copy_file(source, target)) {
-        char text[1200];
-        std::snprintf(text, sizeof text, "cannot copy file %s to %s", source.c_str(), target.c_str());
-        stop_with_error(text);
-    }
+    copy_set_or_stop(work_path(job, "VECTORSY"), target);
 }
 
 int SubspaceIterateLinearBuckling(const char *job, std::int32_t lc, double *lambda_1)
@@ -331,27 +284,16 @@ int SubspaceIterateLinearBuckling(const char *job, std::int32_t lc, double *lamb
         times.vector_work += seconds_since(t0);
 
         // -- the shifted projected problem, retried with lower shifts --
-        double s = kStartShift;
-        for (std::size_t t = 0; t < qq; ++t)
-            G_r[t] = -G_r[t];
-        for (std::int32_t i = 0; i < q; ++i) {
-            const std::size_t d = static_cast<std::size_t>(i) * static_cast<std::size_t>(q + 1);
-            s = std::min(s, (G_r[d] - K_r[d]) / K_r[d]);
-        }
+        double s = buckling_start_shift(G_r.data(), K_r.data(), q);
         for (;;) {
-            for (std::size_t t = 0; t < qq; ++t) {
-                A[t] = G_r[t] - s * K_r[t];
-                B[t] = K_r[t];
-            }
+            buckling_shifted_pencil(G_r.data(), K_r.data(), s, q, A.data(), B.data());
             if (jacobi_generalized(A.data(), B.data(), Q.data(), mu.data(), q) >= 0)
                 break;
             s *= 1.1;
             if (s < kExtremeShift)
                 stop_with_error("Matrix not positive definite (shift already extreme)");
         }
-        for (std::int32_t i = 1; i <= q; ++i)
-            lambda[static_cast<std::size_t>(i)] = 1.0 / (s + mu[static_cast<std::size_t>(i)]);
-        sort_eigenpairs_abs(lambda.data(), Q.data(), q);
+        buckling_factors(s, mu.data(), lambda.data(), Q.data(), q);
 
         t0 = Clock::now();
         Expand1_LinB(Q.data(), q, job, n);

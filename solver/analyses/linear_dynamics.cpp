@@ -134,32 +134,12 @@ void require_subspace_memory(const char *routine, std::int32_t q, std::int32_t n
 
 void project_block(const double *X, const double *W, std::int32_t q, std::int32_t n, double *P)
 {
+    std::vector<const double *> w(static_cast<std::size_t>(q));
+    for (std::int32_t j = 0; j < q; ++j)
+        w[static_cast<std::size_t>(j)] = W + count_of(j, n);
     run_shared(q, [&](std::int64_t first, std::int64_t last) {
-        const double zero[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        const std::int64_t len[8] = {n, n, n, n, n, n, n, n};
-        const double *w[8];
-        double out[8];
-        for (std::int64_t i = first; i < last; ++i) {
-            const double *x = X + count_of(i, n);
-            double *row = P + static_cast<std::size_t>(i) * static_cast<std::size_t>(q);
-            std::int32_t j = 0;
-            for (; j + 8 <= q; j += 8) {
-                for (int t = 0; t < 8; ++t)
-                    w[t] = W + count_of(j + t, n);
-                xdot_sub8(zero, x, w, len, out);
-                for (int t = 0; t < 8; ++t)
-                    row[j + t] = -out[t];
-            }
-            for (; j + 4 <= q; j += 4) {
-                for (int t = 0; t < 4; ++t)
-                    w[t] = W + count_of(j + t, n);
-                xdot_sub4(zero, x, w, len, out);
-                for (int t = 0; t < 4; ++t)
-                    row[j + t] = -out[t];
-            }
-            for (; j < q; ++j)
-                row[j] = -xdot_sub(0.0, x, W + count_of(j, n), n);
-        }
+        for (std::int64_t i = first; i < last; ++i)
+            subspace_dot_row(X + count_of(i, n), w.data(), q, n, P + count_of(i, q));
     });
 }
 
@@ -211,14 +191,8 @@ void StartVectors_LinD(std::int32_t q, const char *job, std::int32_t n)
     const std::vector<double> mass = read_mass(job, n);
     std::vector<double> X(count_of(q, n));
     std::copy(mass.begin() + 1, mass.end(), X.begin());
-    for (std::int32_t i = 2; i <= q; ++i) {
-        double *v = X.data() + count_of(i - 1, n);
-        for (std::int32_t k = 0; k < n; ++k) {
-            const double r1 = next_start_random() / static_cast<double>(kStartRandomMax);
-            const double r2 = next_start_random() / static_cast<double>(kStartRandomMax);
-            v[k] = r1 >= 0.5 ? -r2 : r2;
-        }
-    }
+    for (std::int32_t i = 2; i <= q; ++i)
+        fill_start_random(X.data() + count_of(i - 1, n), n);
     write_set(vector_set_path(job, "VECTORS"), q, n, X.data(), "unexpected error writing vectors file");
     write_set(vector_set_path(job, "VECTORSY"), q, n, X.data(), "unexpected error writing vectorsy file");
 }

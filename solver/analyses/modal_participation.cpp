@@ -21,20 +21,6 @@
 #include "solver/frame/small_result_files.h"
 #include "solver/frame/units.h"
 
-namespace {
-
-// Closes a report stream on every path (also while the error exit unwinds).
-struct ReportStream {
-    std::FILE *f = nullptr;
-    ~ReportStream()
-    {
-        if (f != nullptr)
-            std::fclose(f);
-    }
-};
-
-} // namespace
-
 double frequency_of(double lambda)
 {
     return std::sqrt(lambda) * 0.15915494309189535;
@@ -52,6 +38,60 @@ double participation_factor(const std::vector<double> &mass, const std::vector<d
 void note_zero_total_mass(const char *report)
 {
     print_messagef("TotalMass is 0 (no mass at the ux freedoms): the percentages of %s are shown as 0\n", report);
+}
+
+StoredModes read_stored_modes(const char *job, std::int32_t data_version, const GLV &glv, std::int32_t n,
+                              std::int32_t q)
+{
+    StoredModes s;
+    s.lambda.reset(ReadDynEigvals(job, data_version, q));
+    const std::vector<std::int32_t> renumbered = read_renumbered_nodes(job, glv[1], data_version);
+    s.modes = ReadVectors_LinD(job, n, q, 2, 1);
+    s.mass = read_mass(job, n);
+    s.freelist.reset(read_freelist(job, glv[1], 1, data_version));
+    s.dofs = node_dof_numbers(job, s.freelist.get(), n, renumbered, glv);
+    return s;
+}
+
+double total_ux_mass(const GLV &glv, std::int32_t n, const FreelistEntry *freelist, const std::vector<double> &mass)
+{
+    const std::vector<double> ux = direction_dof_vector(glv[1], glv[24], n, freelist, DirectionRecord{1, 1, 0, 0});
+    const std::vector<double> ones(static_cast<std::size_t>(n), 1.0);
+    return participation_factor(mass, ux, ones.data(), n);
+}
+
+ModalReport::ModalReport(const char *job, const char *key, std::int32_t data_version)
+{
+    std::string path;
+    make_result_filename(path, job, key, data_version);
+    fileopen(f_, path, "wt");
+    if (f_ == nullptr)
+        stop_with_error("can't open " + path);   // only after a returning error routine
+}
+
+ModalReport::~ModalReport()
+{
+    if (f_ != nullptr)
+        std::fclose(f_);
+}
+
+void ModalReport::write_head(const char *job, double total, const char *mass_unit, std::int32_t p, std::int32_t q,
+                             std::int32_t directions)
+{
+    std::fprintf(f_, "Fulljob:\t%s\n", job);
+    std::fprintf(f_, "TotalMass:\t%f\t[%s]\n", total, mass_unit);
+    std::fprintf(f_, "NumOfModes:\t%d\n", static_cast<int>(p));
+    std::fprintf(f_, "SizeSubspace:\t%d\n", static_cast<int>(q));
+    std::fprintf(f_, "NumOfDirections:\t%d\n\n\n", static_cast<int>(directions));
+}
+
+void ModalReport::finish(const char *routine)
+{
+    std::FILE *f = f_;
+    const bool ok = std::ferror(f) == 0;
+    f_ = nullptr;
+    if (std::fclose(f) != 0 || !ok)
+        stop_with_error_named("data write error,", routine);
 }
 
 std::vector<DirectionRecord> ReadDirections(const char *job, std::int32_t data_version, std::int32_t *count)
@@ -143,12 +183,7 @@ int WriteDynRespData1(const char *job, std::int32_t n, std::int32_t q)
 
     // -- what the report is made of --
     std::unique_ptr<double[], PrivateBlockFree> lambda(ReadDynEigvals(job, dv, q));
-    std::string path;
-    make_result_filename(path, job, "DYNRESPDATA1.TXT", dv);
-    ReportStream report;
-    fileopen(report.f, path, "wt");
-    if (report.f == nullptr)
-        stop_with_error("can't open " + path);   // only after a returning error routine
+    ModalReport report(job, "DYNRESPDATA1.TXT", dv);
     GLV glv;
     read_global_variables(job, glv, dv);
     const std::int32_t p = glv[8];
@@ -157,19 +192,13 @@ int WriteDynRespData1(const char *job, std::int32_t n, std::int32_t q)
     std::unique_ptr<FreelistEntry[], PrivateBlockFree> freelist(read_freelist(job, glv[1], 1, dv));
 
     // -- the total mass: the masses at the ux freedoms --
-    const std::vector<double> ux = direction_dof_vector(glv[1], glv[24], n, freelist.get(), DirectionRecord{1, 1, 0, 0});
-    std::vector<double> ones(static_cast<std::size_t>(n), 1.0);
-    const double total = participation_factor(mass, ux, ones.data(), n);
+    const double total = total_ux_mass(glv, n, freelist.get(), mass);
     if (total == 0.0)
         note_zero_total_mass("DynRespData1.txt");
     const char *unit = current_unit_name(kUnitMass);
 
-    std::FILE *f = report.f;
-    std::fprintf(f, "Fulljob:\t%s\n", job);
-    std::fprintf(f, "TotalMass:\t%f\t[%s]\n", total, unit);
-    std::fprintf(f, "NumOfModes:\t%d\n", static_cast<int>(p));
-    std::fprintf(f, "SizeSubspace:\t%d\n", static_cast<int>(q));
-    std::fprintf(f, "NumOfDirections:\t%d\n\n\n", static_cast<int>(count));
+    std::FILE *f = report.file();
+    report.write_head(job, total, unit, p, q, count);
     for (std::int32_t d = 1; d <= count; ++d) {
         const DirectionRecord &dir = directions[static_cast<std::size_t>(d)];
         std::fprintf(f, "Direction:\t%d\t(x=%f  y=%f  z=%f)\n", static_cast<int>(dir.number), dir.x, dir.y, dir.z);
@@ -185,10 +214,7 @@ int WriteDynRespData1(const char *job, std::int32_t n, std::int32_t q)
         }
         std::fprintf(f, "\n");
     }
-    const bool ok = std::ferror(f) == 0;
-    report.f = nullptr;
-    if (std::fclose(f) != 0 || !ok)
-        stop_with_error_named("data write error,", "WriteDynRespData1");
+    report.finish("WriteDynRespData1");
     return 0;
 }
 
@@ -226,14 +252,9 @@ int mass_inertia_forces(const char *job, std::int32_t data_version)
     const std::int32_t q = check_required_eigenvalues(&glv[8], job, n);
     write_global_variables(job, glv, data_version);
     const std::int32_t p = glv[8];
-    std::unique_ptr<double[], PrivateBlockFree> lambda(ReadDynEigvals(job, data_version, q));
-    const std::vector<std::int32_t> renumbered = read_renumbered_nodes(job, glv[1], data_version);
-    const std::vector<double> modes = ReadVectors_LinD(job, n, q, 2, 1);
-    const std::vector<double> mass = read_mass(job, n);
-    std::unique_ptr<FreelistEntry[], PrivateBlockFree> freelist(read_freelist(job, glv[1], 1, data_version));
-    const auto dofs = node_dof_numbers(job, freelist.get(), n, renumbered, glv);
+    const StoredModes s = read_stored_modes(job, data_version, glv, n, q);
     for (std::int32_t k = 1; k <= p && k <= q; ++k)
-        mode_inertia_forces(job, data_version, k, modes.data() + static_cast<std::size_t>(k - 1) * n, mass, n, glv,
-                            dofs, frequency_of(lambda[k]));
+        mode_inertia_forces(job, data_version, k, s.modes.data() + static_cast<std::size_t>(k - 1) * n, s.mass, n,
+                            glv, s.dofs, frequency_of(s.lambda[k]));
     return 0;
 }

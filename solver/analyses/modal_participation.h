@@ -12,8 +12,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
+#include "common/memory.h"
 #include "solver/frame/run_context.h"
 #include "solver/frame/work_files.h"
 
@@ -66,3 +69,46 @@ double frequency_of(double lambda);
 
 // The run-log note for a model whose TotalMass is 0, naming the report.
 void note_zero_total_mass(const char *report);
+
+// What the mode-based loads and forces read of a frequency run: the q
+// eigenvalues of EIGVAL (1-based), the q modes of the results VECTORS
+// (0-based, n per mode), the mass (1-based), the free list and the
+// equation numbers of every node (node_dof_numbers on the renumbered
+// nodes), read in that order.
+struct StoredModes {
+    std::unique_ptr<double[], PrivateBlockFree> lambda;
+    std::vector<double> modes;
+    std::vector<double> mass;
+    std::unique_ptr<FreelistEntry[], PrivateBlockFree> freelist;
+    std::vector<std::array<std::int32_t, 6>> dofs;
+};
+StoredModes read_stored_modes(const char *job, std::int32_t data_version, const GLV &glv, std::int32_t n,
+                              std::int32_t q);
+
+// TotalMass of the reports: the participation of the unit ux direction
+// with a vector of ones, i.e. the masses at the ux freedoms.
+double total_ux_mass(const GLV &glv, std::int32_t n, const FreelistEntry *freelist, const std::vector<double> &mass);
+
+// A participation report of the results folder (key DYNRESPDATA1.TXT or
+// DYNRESPDATA2.TXT): opened "wt" at construction ("can't open <path>"
+// when it cannot be), closed on every path (also while the error exit
+// unwinds).
+class ModalReport {
+public:
+    ModalReport(const char *job, const char *key, std::int32_t data_version);
+    ~ModalReport();
+    ModalReport(const ModalReport &) = delete;
+    ModalReport &operator=(const ModalReport &) = delete;
+
+    std::FILE *file() const { return f_; }
+    // "Fulljob:", "TotalMass:" with its unit, "NumOfModes:" (p),
+    // "SizeSubspace:" (q) and "NumOfDirections:" lines, two empty lines.
+    void write_head(const char *job, double total, const char *mass_unit, std::int32_t p, std::int32_t q,
+                    std::int32_t directions);
+    // Closes the report; a write or close error stops with "data write
+    // error," named routine.
+    void finish(const char *routine);
+
+private:
+    std::FILE *f_ = nullptr;
+};

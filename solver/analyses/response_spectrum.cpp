@@ -24,16 +24,6 @@
 
 namespace {
 
-// Closes the report on every path.
-struct ReportStream {
-    std::FILE *f = nullptr;
-    ~ReportStream()
-    {
-        if (f != nullptr)
-            std::fclose(f);
-    }
-};
-
 // The acceleration factor of a unit system (length unit per metre), 0 for
 // a system without one.
 double unit_factor(std::int32_t unit_system)
@@ -176,21 +166,18 @@ int AddModalResponseLoads(const char *job, std::int32_t data_version)
     const std::vector<DirectionRecord> directions = ReadDirections(job, data_version, &D);
     if (D == 0)
         return 0;
-    std::unique_ptr<double[], PrivateBlockFree> lambda(ReadDynEigvals(job, data_version, q));
-    const std::vector<std::int32_t> renumbered = read_renumbered_nodes(job, glv[1], data_version);
-    const std::vector<double> modes = ReadVectors_LinD(job, n, q, 2, 1);
-    const std::vector<double> mass = read_mass(job, n);
-    std::unique_ptr<FreelistEntry[], PrivateBlockFree> freelist(read_freelist(job, glv[1], 1, data_version));
-    const auto dofs = node_dof_numbers(job, freelist.get(), n, renumbered, glv);
-    const std::vector<double> ux = direction_dof_vector(glv[1], glv[24], n, freelist.get(), DirectionRecord{1, 1, 0, 0});
-    const std::vector<double> ones(static_cast<std::size_t>(n), 1.0);
-    const double total = participation_factor(mass, ux, ones.data(), n);
+    const StoredModes stored = read_stored_modes(job, data_version, glv, n, q);
+    const double *lambda = stored.lambda.get();
+    const std::vector<double> &modes = stored.modes, &mass = stored.mass;
+    const FreelistEntry *freelist = stored.freelist.get();
+    const auto &dofs = stored.dofs;
+    const double total = total_ux_mass(glv, n, freelist, mass);
 
     // -- every row computed and checked before anything is written --
     std::vector<std::vector<ModalRow>> rows(static_cast<std::size_t>(D) + 1);
     for (std::int32_t d = 1; d <= D; ++d) {
         const std::vector<double> r =
-            direction_dof_vector(glv[1], glv[24], n, freelist.get(), directions[static_cast<std::size_t>(d)]);
+            direction_dof_vector(glv[1], glv[24], n, freelist, directions[static_cast<std::size_t>(d)]);
         // the load case of each mode; a later line replaces an earlier one
         std::vector<std::int32_t> map(static_cast<std::size_t>(p) + 1, 0);
         for (std::int32_t i = 1; i <= record->loadcase_count; ++i) {
@@ -234,12 +221,7 @@ int AddModalResponseLoads(const char *job, std::int32_t data_version)
     }
 
     // -- the report is opened first, so that a refused open changes nothing --
-    std::string path;
-    make_result_filename(path, job, "DYNRESPDATA2.TXT", data_version);
-    ReportStream report;
-    fileopen(report.f, path, "wt");
-    if (report.f == nullptr)
-        stop_with_error("can't open " + path);   // only after a returning error routine
+    ModalReport report(job, "DYNRESPDATA2.TXT", data_version);
 
     // -- load files, then GLV and LoadIndices --
     for (std::int32_t d = 1; d <= D; ++d)
@@ -254,12 +236,8 @@ int AddModalResponseLoads(const char *job, std::int32_t data_version)
     // -- the report --
     const char *mass_unit = current_unit_name(kUnitMass);
     const char *force_unit = current_unit_name(kUnitForce);
-    std::FILE *f = report.f;
-    std::fprintf(f, "Fulljob:\t%s\n", job);
-    std::fprintf(f, "TotalMass:\t%f\t[%s]\n", total, mass_unit);
-    std::fprintf(f, "NumOfModes:\t%d\n", static_cast<int>(p));
-    std::fprintf(f, "SizeSubspace:\t%d\n", static_cast<int>(q));
-    std::fprintf(f, "NumOfDirections:\t%d\n\n\n", static_cast<int>(D));
+    std::FILE *f = report.file();
+    report.write_head(job, total, mass_unit, p, q, D);
     for (std::int32_t d = 1; d <= D; ++d) {
         const DirectionRecord &dir = directions[static_cast<std::size_t>(d)];
         std::fprintf(f, "Direction:\t%d\t(x=%f  y=%f  z=%f)\n", static_cast<int>(d), dir.x, dir.y, dir.z);
@@ -279,10 +257,7 @@ int AddModalResponseLoads(const char *job, std::int32_t data_version)
         std::fprintf(f, "\t\t\t\tSummen:\t%e\t%e\t\t%e\n", sum_meff, sum_percent, sum_force);
         std::fprintf(f, "\n");
     }
-    const bool ok = std::ferror(f) == 0;
-    report.f = nullptr;
-    if (std::fclose(f) != 0 || !ok)
-        stop_with_error_named("data write error,", "AddModalResponseLoads");
+    report.finish("AddModalResponseLoads");
     return 0;
 }
 

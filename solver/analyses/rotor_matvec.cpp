@@ -7,22 +7,14 @@
 #include <system_error>
 
 #include "platform/system_info.h"
+#include "solver/equations/spin_wait.h"
 #include "solver/frame/messages.h"
 #include "solver/frame/run_context.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr auto kSpin = std::chrono::microseconds(50);
-
-inline void pause_briefly()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
+constexpr int kSpinPolls = 64;
 
 // The shared work description, written by the caller before the start
 // events and read by the workers after them (the events order the accesses).
@@ -71,16 +63,8 @@ void RotorEvent::reset()
 
 void RotorEvent::wait()
 {
-    if (signalled_.load(std::memory_order_acquire))
+    if (spin_until([this] { return signalled_.load(std::memory_order_acquire); }, kSpin, kSpinPolls))
         return;
-    const Clock::time_point end = Clock::now() + kSpin;
-    do {
-        for (int k = 0; k < 64; ++k) {
-            if (signalled_.load(std::memory_order_acquire))
-                return;
-            pause_briefly();
-        }
-    } while (Clock::now() < end);
     std::unique_lock<std::mutex> lock(mutex_);
     ++sleepers_;
     changed_.wait(lock, [this] { return signalled_.load(std::memory_order_relaxed); });

@@ -40,20 +40,6 @@ std::string linb_path(const char *job, std::int32_t lc, const char *key)
     return path;
 }
 
-// The count big-endian float64 of a linbresults node vector (DEFLT, DEFL0).
-std::vector<double> read_node_vector(const char *job, std::int32_t lc, const char *key, std::int64_t count)
-{
-    const std::string path = linb_path(job, lc, key);
-    std::vector<double> v(static_cast<std::size_t>(std::max<std::int64_t>(count, 1)), 0.0);
-    FileHandle fd = kNoHandle;
-    handle_fileopen(fd, path, FileAccess::read, FileCreation::open_existing);
-    HandleGuard guard(fd);
-    if (fd == kNoHandle || handle_readpart0(fd, 0, count, v.data()) != count)
-        stop_with_error(format_text("Error reading file '%s'", path.c_str()));
-    v.resize(static_cast<std::size_t>(count));
-    return v;
-}
-
 // The newest deflections of the load case (linbresults DEFPLOT) as six
 // values per node, zeros for nodes without a record.
 std::vector<double> read_new_deflections(const char *job, std::int32_t lc, std::int32_t nodes,
@@ -98,14 +84,16 @@ void copy_or_stop(const std::string &source, const std::string &target, const ch
         stop_with_error(message);
 }
 
-// Step 0 of type 2101 and the steps 1 .. MAXSTEPS; returns the end state.
-std::int32_t iterate_second_order(const char *job, std::int32_t lc, std::int32_t d, const SecondOrderInfo &rec)
+// Step 0 and the steps 1 .. MAXSTEPS of a type; returns the end state.
+std::int32_t iterate_second_order(const char *job, std::int32_t lc, std::int32_t d, const SecondOrderInfo &rec,
+                                  const SecondOrderType &type)
 {
     const std::int32_t dv = run_context.data_version;
     // -- step 0: first order on the imperfect coordinates --
     solver_options.solver_flag = 100;
     make_linbresults_loadcase_dir(job, lc);
-    CopyProps(job, lc, 1);
+    if (type.keeps_properties)
+        CopyProps(job, lc, 1);
     GLV glv;
     read_global_variables(job, glv, dv);
     const std::int32_t nodes = glv[1];
@@ -115,7 +103,7 @@ std::int32_t iterate_second_order(const char *job, std::int32_t lc, std::int32_t
     setup_SparseCholesky(job, lc, 2, 1, 31);
     make_loads(job, lc, 1, 2, 1);
     solve_second_order_step(job, lc, "COMP_KE", 11);
-    write_iterinfo_2nd(job, nodes, 6, lc, 0, rec, "-a2101", kNoCriticalFactor);
+    write_iterinfo_2nd(job, nodes, 6, lc, 0, rec, type.option, kNoCriticalFactor);
     if (rec.max_steps == 0)
         return kEndFirstOrderOnly;
 
@@ -125,30 +113,15 @@ std::int32_t iterate_second_order(const char *job, std::int32_t lc, std::int32_t
             iteration_program_state(pre, run_pre_post_program(job, dv, pre, lc, step, "PRE"), lc, step, false);
         if (state >= 0)
             return state;
-        CopyProps(job, lc, 2);
+        if (type.keeps_properties)
+            CopyProps(job, lc, 2);
         // -- the previous solution becomes the base state --
         CreateLinbDefl(job, lc, 31);
         if (step == 1)
             copy_deflt_to_defl0(job, lc);
         CreateBaseStr(job, lc, 31, 0, rec);
-        double critical = kNoCriticalFactor;
-        if (solver_options.inclev != 0) {
-            solver_options.nev = 3;
-            read_global_variables(job, glv, dv);
-            glv[18] = std::min(glv[2] / 2, 3);
-            write_global_variables(job, glv, dv);
-            setup_SparseCholesky(job, lc, 2, 1, 31);
-            setup_SparseCholesky(job, lc, 2, 2, 31);
-            factorize_SparseCholesky(job, "COMP_KE", 1);
-            SubspaceIterateLinearBuckling(job, lc, &critical);
-            disprot(job, lc, 5);
-            CleanupResults(job, lc, 5);
-        }
-        // -- elastic plus geometric stiffness of the base stresses --
-        setup_SparseCholesky(job, lc, 2, 3, 31);
-        make_loads(job, lc, 1, 2, 2);
-        solve_second_order_step(job, lc, "COMP_K", 12);
-        if (write_iterinfo_2nd(job, nodes, 6, lc, step, rec, "-a2101", critical) == 0)
+        const double critical = type.solve_step(step, nodes, d, rec);
+        if (write_iterinfo_2nd(job, nodes, 6, lc, step, rec, type.option, critical) == 0)
             return kEndConverged;
         const char *post = rec.post_program.c_str();
         state = iteration_program_state(post, run_pre_post_program(job, dv, post, lc, step, "POST"), lc, step,
@@ -157,6 +130,31 @@ std::int32_t iterate_second_order(const char *job, std::int32_t lc, std::int32_t
             return state;
     }
     return kEndMaxSteps;
+}
+
+// Type 2101's step: with "-inclev" the buckling factor of the base
+// stresses, then the elastic plus geometric stiffness of the base stresses.
+double second_order_step(const char *job, std::int32_t lc)
+{
+    const std::int32_t dv = run_context.data_version;
+    double critical = kNoCriticalFactor;
+    if (solver_options.inclev != 0) {
+        solver_options.nev = 3;
+        GLV glv;
+        read_global_variables(job, glv, dv);
+        glv[18] = std::min(glv[2] / 2, 3);
+        write_global_variables(job, glv, dv);
+        setup_SparseCholesky(job, lc, 2, 1, 31);
+        setup_SparseCholesky(job, lc, 2, 2, 31);
+        factorize_SparseCholesky(job, "COMP_KE", 1);
+        SubspaceIterateLinearBuckling(job, lc, &critical);
+        disprot(job, lc, 5);
+        CleanupResults(job, lc, 5);
+    }
+    setup_SparseCholesky(job, lc, 2, 3, 31);
+    make_loads(job, lc, 1, 2, 2);
+    solve_second_order_step(job, lc, "COMP_K", 12);
+    return critical;
 }
 
 } // namespace
@@ -256,8 +254,8 @@ int write_iterinfo_2nd(const char *job, std::int32_t nodes, std::int32_t values_
         if (step == 1)
             std::fprintf(f, "2nd order analysis started:\n");
         const std::int64_t n = static_cast<std::int64_t>(nodes) * values_per_node;
-        const std::vector<double> u_prev = read_node_vector(job, lc, "DEFLT", n);
-        const std::vector<double> u_0 = read_node_vector(job, lc, "DEFL0", n);
+        const std::vector<double> u_prev = read_linb_node_vector(job, lc, "DEFLT", n);
+        const std::vector<double> u_0 = read_linb_node_vector(job, lc, "DEFL0", n);
         std::vector<double> change = read_new_deflections(job, lc, nodes, values_per_node);
         for (std::size_t k = 0; k < change.size(); ++k)
             change[k] -= u_prev[k];
@@ -322,6 +320,17 @@ int CopyProps(const char *job, std::int32_t lc, std::int32_t mode)
 
 int run_second_order(const char *job, std::int32_t lc)
 {
+    SecondOrderType type;
+    type.option = "-a2101";
+    type.keeps_properties = true;
+    type.solve_step = [&](std::int32_t, std::int32_t, std::int32_t, const SecondOrderInfo &) {
+        return second_order_step(job, lc);
+    };
+    return run_second_order_type(job, lc, type);
+}
+
+int run_second_order_type(const char *job, std::int32_t lc, const SecondOrderType &type)
+{
     SecondOrderInfoHolder holder;
     std::int32_t d = 3;
     const SecondOrderInfo *rec = second_order_loadcase(job, lc, holder, &d);
@@ -331,8 +340,21 @@ int run_second_order(const char *job, std::int32_t lc)
     std::int32_t state = kEndInit;
     const int init = run_init_program(job, dv, rec->initial_program.c_str(), lc);
     if (!report_program_code(rec->initial_program.c_str(), init, lc))
-        state = iterate_second_order(job, lc, d, *rec);
+        state = iterate_second_order(job, lc, d, *rec, type);
     const int end = run_end_program(job, dv, rec->final_program.c_str(), lc, state);
     report_program_code(rec->final_program.c_str(), end, lc);
     return 0;
+}
+
+std::vector<double> read_linb_node_vector(const char *job, std::int32_t lc, const char *key, std::int64_t count)
+{
+    const std::string path = linb_path(job, lc, key);
+    std::vector<double> v(static_cast<std::size_t>(std::max<std::int64_t>(count, 1)), 0.0);
+    FileHandle fd = kNoHandle;
+    handle_fileopen(fd, path, FileAccess::read, FileCreation::open_existing);
+    HandleGuard guard(fd);
+    if (fd == kNoHandle || handle_readpart0(fd, 0, count, v.data()) != count)
+        stop_with_error(format_text("Error reading file '%s'", path.c_str()));
+    v.resize(static_cast<std::size_t>(count));
+    return v;
 }

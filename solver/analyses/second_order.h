@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "common/model_files.h"
@@ -86,6 +87,30 @@ void copy_deflt_to_defl0(const char *job, std::int32_t lc);
 int CopyProps(const char *job, std::int32_t lc, std::int32_t mode);
 
 // -- shared with the types 2102 and 2103 --
+
+// How a second-order type iterates: the option its report names; whether
+// it keeps the properties (CopyProps mode 1 before step 0, mode 2 before the
+// base state of every later step); and its solution of step i >= 1 once
+// the base state is made (d the coordinates per node, rec the load case's
+// record), which returns the critical factor of the step
+// (kNoCriticalFactor without one).
+struct SecondOrderType {
+    const char *option = nullptr;
+    bool keeps_properties = false;
+    std::function<double(std::int32_t step, std::int32_t nodes, std::int32_t d, const SecondOrderInfo &rec)>
+        solve_step;
+};
+
+// run_second_order_type: load case lc of a second-order type: its record
+// (second_order_loadcase; nothing done without one), the INIT program,
+// step 0 (first order on the imperfect coordinates, SolverFlag 100) and
+// the steps 1 .. MAXSTEPS with their PRE and POST programs while no end
+// state is reached, then the END program with the end state.  Returns 0.
+int run_second_order_type(const char *job, std::int32_t lc, const SecondOrderType &type);
+
+// The count big-endian float64 of a linbresults node vector (DEFLT, DEFL0);
+// a missing or short file stops with "Error reading file '%s'".
+std::vector<double> read_linb_node_vector(const char *job, std::int32_t lc, const char *key, std::int64_t count);
 
 // The record of load case lc when it is to be iterated, else null (not
 // listed, or "No external loads defined for Loadcase %d\n" printed).  holder

@@ -11,3 +11,12 @@ std::int32_t next_start_random()
     state = state * 1103515245u + 12345u;
     return static_cast<std::int32_t>((state >> 16) & 0x7FFFu);
 }
+
+void fill_start_random(double *v, std::int32_t n)
+{
+    for (std::int32_t k = 0; k < n; ++k) {
+        const double r1 = next_start_random() / static_cast<double>(kStartRandomMax);
+        const double r2 = next_start_random() / static_cast<double>(kStartRandomMax);
+        v[k] = r1 >= 0.5 ? -r2 : r2;
+    }
+}

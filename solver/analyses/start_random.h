@@ -15,3 +15,7 @@ inline constexpr std::int32_t kStartRandomMax = 32767;
 
 // The next value, 0 .. 32767; advances run_context.start_random_state.
 std::int32_t next_start_random();
+
+// One pseudo-random start vector: v[k] = r2 / 32767 for k = 0 .. n - 1,
+// negated when r1 / 32767 >= 0.5, for r1 then r2 of next_start_random.
+void fill_start_random(double *v, std::int32_t n);

@@ -54,74 +54,6 @@ std::size_t count_of(std::int64_t vectors, std::int32_t n)
     return static_cast<std::size_t>(vectors) * static_cast<std::size_t>(n);
 }
 
-// out[c] = x . y[c] for the ncol vectors y[c], each one compensated sum over
-// the n terms in order (bitwise the same whichever group it falls in).
-void dot_products(const double *x, const double *const *y, std::int32_t ncol, std::int32_t n, double *out)
-{
-    std::int32_t c = 0;
-    const double zero[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (; c + 8 <= ncol; c += 8) {
-        const std::int64_t len[8] = {n, n, n, n, n, n, n, n};
-        xdot_sub8(zero, x, y + c, len, out + c);
-        for (int t = 0; t < 8; ++t)
-            out[c + t] = -out[c + t];
-    }
-    for (; c + 4 <= ncol; c += 4) {
-        const std::int64_t len[4] = {n, n, n, n};
-        xdot_sub4(zero, x, y + c, len, out + c);
-        for (int t = 0; t < 4; ++t)
-            out[c + t] = -out[c + t];
-    }
-    for (; c < ncol; ++c)
-        out[c] = -xdot_sub(0.0, x, y[c], n);
-}
-
-// The q x q projection P(i, j) = X_i . W_j over the blocks of two vector
-// sets: X from set x_key, W from set w_key, W weighted by the mass (w_mass).
-void project(double *P, std::int32_t q, const char *job, std::int32_t n, const char *x_key, const char *w_key,
-             const std::vector<double> *w_mass, const char *routine)
-{
-    const std::int32_t b = vectors_per_block(n, q, solver_options.memory_mb);
-    VectorSet xs(job, x_key, n, q, routine, false);
-    // a weighted projection of one set reads both operands from it
-    const bool same_set = std::strcmp(x_key, w_key) == 0;
-    std::unique_ptr<VectorSet> ws_own;
-    if (!same_set)
-        ws_own = std::make_unique<VectorSet>(job, w_key, n, q, routine, false);
-    VectorSet &ws = same_set ? xs : *ws_own;
-
-    std::vector<double> xb(count_of(b, n)), wb(count_of(b, n));
-    std::vector<const double *> w_ptr(static_cast<std::size_t>(b));
-    std::vector<double> row(static_cast<std::size_t>(b));
-    std::int32_t loaded_first = 0;   // first vector of the W block in memory (0: none)
-    for (std::int32_t i0 = 1; i0 <= q; i0 += b) {
-        const std::int32_t ci = std::min(b, q - i0 + 1);
-        xs.read(i0, ci, xb.data());
-        for (std::int32_t j0 = 1; j0 <= q; j0 += b) {
-            const std::int32_t cj = std::min(b, q - j0 + 1);
-            if (loaded_first != j0) {
-                ws.read(j0, cj, wb.data());
-                if (w_mass != nullptr)
-                    for (std::int32_t c = 0; c < cj; ++c) {
-                        double *w = wb.data() + count_of(c, n);
-                        for (std::int32_t k = 0; k < n; ++k)
-                            w[k] *= (*w_mass)[static_cast<std::size_t>(k) + 1];
-                    }
-                loaded_first = j0;
-            }
-            for (std::int32_t c = 0; c < cj; ++c)
-                w_ptr[static_cast<std::size_t>(c)] = wb.data() + count_of(c, n);
-            for (std::int32_t r = 0; r < ci; ++r) {
-                dot_products(xb.data() + count_of(r, n), w_ptr.data(), cj, n, row.data());
-                const std::int32_t i = i0 + r;
-                for (std::int32_t c = 0; c < cj; ++c)
-                    P[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(q) +
-                      static_cast<std::size_t>(j0 + c - 1)] = row[static_cast<std::size_t>(c)];
-            }
-        }
-    }
-}
-
 // Y_i = (m o) sum_j X_j Q(j, i) for i = 1 .. q from VECTORS into VECTORSY
 // (the sum over j in order 1 .. q, whatever the blocks); with copy_back the
 // result also replaces VECTORS.
@@ -144,17 +76,7 @@ void expand_vectors(const double *Q, std::int32_t q, const char *job, std::int32
             for (std::int32_t j0 = 1; j0 <= q; j0 += b) {
                 const std::int32_t cj = std::min(b, q - j0 + 1);
                 xs.read(j0, cj, xb.data());
-                for (std::int32_t c = 0; c < cj; ++c) {
-                    const std::int32_t j = j0 + c;
-                    const double *x = xb.data() + count_of(c, n);
-                    for (std::int32_t r = 0; r < ci; ++r) {
-                        const double f = Q[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(q) +
-                                           static_cast<std::size_t>(i0 + r - 1)];
-                        double *a = acc.data() + count_of(r, n);
-                        for (std::int32_t k = 0; k < n; ++k)
-                            a[k] += x[k] * f;
-                    }
-                }
+                accumulate_combination(Q, q, n, i0, ci, j0, cj, xb.data(), acc.data());
             }
             if (with_mass)
                 for (std::int32_t r = 0; r < ci; ++r) {
@@ -197,6 +119,86 @@ void free_slot_pair(int table_slot)
 }
 
 } // namespace
+
+void subspace_dot_row(const double *x, const double *const *y, std::int32_t ncol, std::int32_t n, double *out)
+{
+    std::int32_t c = 0;
+    const double zero[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (; c + 8 <= ncol; c += 8) {
+        const std::int64_t len[8] = {n, n, n, n, n, n, n, n};
+        xdot_sub8(zero, x, y + c, len, out + c);
+        for (int t = 0; t < 8; ++t)
+            out[c + t] = -out[c + t];
+    }
+    for (; c + 4 <= ncol; c += 4) {
+        const std::int64_t len[4] = {n, n, n, n};
+        xdot_sub4(zero, x, y + c, len, out + c);
+        for (int t = 0; t < 4; ++t)
+            out[c + t] = -out[c + t];
+    }
+    for (; c < ncol; ++c)
+        out[c] = -xdot_sub(0.0, x, y[c], n);
+}
+
+void project_vector_sets(double *P, std::int32_t q, const char *job, std::int32_t n, const char *x_key,
+                         const char *w_key, const std::vector<double> *w_mass, const char *routine)
+{
+    const std::int32_t b = vectors_per_block(n, q, solver_options.memory_mb);
+    VectorSet xs(job, x_key, n, q, routine, false);
+    // a weighted projection of one set reads both operands from it
+    const bool same_set = std::strcmp(x_key, w_key) == 0;
+    std::unique_ptr<VectorSet> ws_own;
+    if (!same_set)
+        ws_own = std::make_unique<VectorSet>(job, w_key, n, q, routine, false);
+    VectorSet &ws = same_set ? xs : *ws_own;
+
+    std::vector<double> xb(count_of(b, n)), wb(count_of(b, n));
+    std::vector<const double *> w_ptr(static_cast<std::size_t>(b));
+    std::vector<double> row(static_cast<std::size_t>(b));
+    std::int32_t loaded_first = 0;   // first vector of the W block in memory (0: none)
+    for (std::int32_t i0 = 1; i0 <= q; i0 += b) {
+        const std::int32_t ci = std::min(b, q - i0 + 1);
+        xs.read(i0, ci, xb.data());
+        for (std::int32_t j0 = 1; j0 <= q; j0 += b) {
+            const std::int32_t cj = std::min(b, q - j0 + 1);
+            if (loaded_first != j0) {
+                ws.read(j0, cj, wb.data());
+                if (w_mass != nullptr)
+                    for (std::int32_t c = 0; c < cj; ++c) {
+                        double *w = wb.data() + count_of(c, n);
+                        for (std::int32_t k = 0; k < n; ++k)
+                            w[k] *= (*w_mass)[static_cast<std::size_t>(k) + 1];
+                    }
+                loaded_first = j0;
+            }
+            for (std::int32_t c = 0; c < cj; ++c)
+                w_ptr[static_cast<std::size_t>(c)] = wb.data() + count_of(c, n);
+            for (std::int32_t r = 0; r < ci; ++r) {
+                subspace_dot_row(xb.data() + count_of(r, n), w_ptr.data(), cj, n, row.data());
+                const std::int32_t i = i0 + r;
+                for (std::int32_t c = 0; c < cj; ++c)
+                    P[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(q) +
+                      static_cast<std::size_t>(j0 + c - 1)] = row[static_cast<std::size_t>(c)];
+            }
+        }
+    }
+}
+
+void accumulate_combination(const double *Q, std::int32_t q, std::int32_t n, std::int32_t i0, std::int32_t ci,
+                            std::int32_t j0, std::int32_t cj, const double *xb, double *acc)
+{
+    for (std::int32_t c = 0; c < cj; ++c) {
+        const std::int32_t j = j0 + c;
+        const double *x = xb + count_of(c, n);
+        for (std::int32_t r = 0; r < ci; ++r) {
+            const double f =
+                Q[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(q) + static_cast<std::size_t>(i0 + r - 1)];
+            double *a = acc + count_of(r, n);
+            for (std::int32_t k = 0; k < n; ++k)
+                a[k] += x[k] * f;
+        }
+    }
+}
 
 std::int32_t subspace_step_limit()
 {
@@ -349,15 +351,10 @@ void subspace_start_vectors(std::int32_t q, const char *job, std::int32_t n)
                                        : nullptr;
     std::vector<double> v(static_cast<std::size_t>(n) + 1);
     for (std::int32_t i = 1; i <= q; ++i) {
-        if (i == 1) {
+        if (i == 1)
             v = mass;
-        } else {
-            for (std::int32_t k = 1; k <= n; ++k) {
-                const double r1 = next_start_random() / static_cast<double>(kStartRandomMax);
-                const double r2 = next_start_random() / static_cast<double>(kStartRandomMax);
-                v[static_cast<std::size_t>(k)] = r1 >= 0.5 ? -r2 : r2;
-            }
-        }
+        else
+            fill_start_random(v.data() + 1, n);
         if (table != nullptr) {
             std::memcpy(table[i - 1], v.data() + 1, sizeof(double) * static_cast<std::size_t>(n));
         } else if (write_doubles(v.data() + 1, n, stream) != n) {
@@ -379,13 +376,13 @@ void subspace_start_vectors(std::int32_t q, const char *job, std::int32_t n)
 
 void reduce_k(double *K_r, std::int32_t q, const char *job, std::int32_t n)
 {
-    project(K_r, q, job, n, "VECTORS", "VECTORSY", nullptr, "reduce_k");
+    project_vector_sets(K_r, q, job, n, "VECTORS", "VECTORSY", nullptr, "reduce_k");
 }
 
 void reduce_m(double *M_r, std::int32_t q, const char *job, std::int32_t n)
 {
     const std::vector<double> mass = read_mass(job, n);
-    project(M_r, q, job, n, "VECTORS", "VECTORS", &mass, "reduce_m");
+    project_vector_sets(M_r, q, job, n, "VECTORS", "VECTORS", &mass, "reduce_m");
 }
 
 void expand(const double *Q, std::int32_t q, const char *job, std::int32_t n)
@@ -456,17 +453,51 @@ void eigen_convergence(const double *lambda, double *previous, std::int32_t p, s
         previous[i] = lambda[i];
 }
 
-void vectorsy_to_vectors(const char *job)
+void copy_set_or_stop(const std::string &source, const std::string &target)
 {
-    std::string target;
-    make_result_filename(target, job, "VECTORS", run_context.data_version);
-    const std::string source = vector_set_path(job, "VECTORSY");
     if (!copy_file(source, target)) {
         char text[1200];
         std::snprintf(text, sizeof text, "cannot copy file %s to %s", source.c_str(), target.c_str());
         stop_with_error(text);
     }
+}
+
+void vectorsy_to_vectors(const char *job)
+{
+    std::string target;
+    make_result_filename(target, job, "VECTORS", run_context.data_version);
+    const std::string source = vector_set_path(job, "VECTORSY");
+    copy_set_or_stop(source, target);
     std::remove(source.c_str());
+}
+
+double buckling_start_shift(double *G_r, const double *K_r, std::int32_t q)
+{
+    const std::size_t qq = static_cast<std::size_t>(q) * static_cast<std::size_t>(q);
+    double s = -0.1;
+    for (std::size_t t = 0; t < qq; ++t)
+        G_r[t] = -G_r[t];
+    for (std::int32_t i = 0; i < q; ++i) {
+        const std::size_t d = static_cast<std::size_t>(i) * static_cast<std::size_t>(q + 1);
+        s = std::min(s, (G_r[d] - K_r[d]) / K_r[d]);
+    }
+    return s;
+}
+
+void buckling_shifted_pencil(const double *G_r, const double *K_r, double s, std::int32_t q, double *A, double *B)
+{
+    const std::size_t qq = static_cast<std::size_t>(q) * static_cast<std::size_t>(q);
+    for (std::size_t t = 0; t < qq; ++t) {
+        A[t] = G_r[t] - s * K_r[t];
+        B[t] = K_r[t];
+    }
+}
+
+void buckling_factors(double s, const double *nu, double *lambda, double *Q, std::int32_t q)
+{
+    for (std::int32_t i = 1; i <= q; ++i)
+        lambda[i] = 1.0 / (s + nu[i]);
+    sort_eigenpairs_abs(lambda, Q, q);
 }
 
 int subspace_iterate(const char *job, std::int32_t memory_mb, std::int32_t shift)

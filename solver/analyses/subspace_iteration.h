@@ -20,8 +20,10 @@
 // (extended_sums.h), so the results do not depend on the "-m" blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "solver/frame/run_context.h"
@@ -125,6 +127,46 @@ void eigen_convergence(const double *lambda, double *previous, std::int32_t p, s
 // vectorsy_to_vectors: stiff VECTORSY copied over results VECTORS, then
 // VECTORSY deleted.  A failed copy stops with "cannot copy file %s to %s".
 void vectorsy_to_vectors(const char *job);
+
+// copy_set_or_stop: the file source copied over target; a failed copy stops
+// with "cannot copy file %s to %s".
+void copy_set_or_stop(const std::string &source, const std::string &target);
+
+// -- the vector arithmetic the iterations share --
+
+// subspace_dot_row: out[c] = x . y[c] for the ncol vectors y[c] of n
+// components, each one compensated sum over the n terms in order (bitwise
+// the same whichever group of xdot_sub8 or xdot_sub4 it falls in).
+void subspace_dot_row(const double *x, const double *const *y, std::int32_t ncol, std::int32_t n, double *out);
+
+// project_vector_sets: the q x q projection P(i, j) = X_i . W_j over the
+// blocks of two vector sets (vectors_per_block of the "-m" budget): X from
+// set x_key, W from set w_key, W weighted by the mass when w_mass is given
+// (1-based, n + 1).  Transfer failures are named routine.
+void project_vector_sets(double *P, std::int32_t q, const char *job, std::int32_t n, const char *x_key,
+                         const char *w_key, const std::vector<double> *w_mass, const char *routine);
+
+// accumulate_combination: acc_r += sum_c X_c Q(j0 + c, i0 + r) for the ci
+// output vectors r of the block acc (vectors i0 .. i0 + ci - 1) and the cj
+// vectors of the block xb (vectors j0 .. j0 + cj - 1), n components each,
+// back to back; the sum over c in order, so that a combination over
+// consecutive blocks j0 in ascending order is the same bits for every
+// block length.
+void accumulate_combination(const double *Q, std::int32_t q, std::int32_t n, std::int32_t i0, std::int32_t ci,
+                            std::int32_t j0, std::int32_t cj, const double *xb, double *acc);
+
+// -- the projected problem of the buckling iterations --
+
+// buckling_start_shift: negates the q x q G_r in place and returns the shift
+// s = min(-0.1, min_i (G_r(i, i) - K_r(i, i)) / K_r(i, i)) of the pencil.
+double buckling_start_shift(double *G_r, const double *K_r, std::int32_t q);
+
+// buckling_shifted_pencil: A = G_r - s K_r and B = K_r (q x q).
+void buckling_shifted_pencil(const double *G_r, const double *K_r, double s, std::int32_t q, double *A, double *B);
+
+// buckling_factors: lambda_i = 1 / (s + nu_i) for i = 1 .. q (1-based), then
+// the pairs sorted by ascending magnitude with the columns of Q.
+void buckling_factors(double s, const double *nu, double *lambda, double *Q, std::int32_t q);
 
 // Phase times of the last eigenvalue run in seconds (for the benchmark):
 // the driver's set-up with mass and factorisation, and per subspace_iterate

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/system_info.h"
+#include "solver/equations/spin_wait.h"
 #include "solver/frame/run_context.h"
 
 int sparse_worker_count_hook = 0;
@@ -22,35 +23,8 @@ int sparse_worker_count()
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr auto kSpin = std::chrono::microseconds(100);
-
-inline void pause_briefly()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
-// Spins until ready() holds or the spin time is over; true when it holds.
-template <class Ready>
-bool spin_until(Ready ready)
-{
-    if (ready())
-        return true;
-    const Clock::time_point end = Clock::now() + kSpin;
-    for (;;) {
-        for (int k = 0; k < 32; ++k) {
-            if (ready())
-                return true;
-            pause_briefly();
-        }
-        if (Clock::now() >= end)
-            return ready();
-    }
-}
+constexpr int kSpinPolls = 32;
 
 } // namespace
 
@@ -141,7 +115,7 @@ void WorkerPool::run_round(int first, int count)
     wake_.notify_all();
     take_units(generation, 0);
     auto all_done = [this, count] { return finished_.load(std::memory_order_acquire) == count; };
-    if (!spin_until(all_done)) {
+    if (!spin_until(all_done, kSpin, kSpinPolls)) {
         std::unique_lock<std::mutex> lock(done_mutex_);
         done_.wait(lock, all_done);
     }
@@ -156,7 +130,7 @@ void WorkerPool::worker(int slot)
             now = static_cast<std::uint32_t>(claim_.load(std::memory_order_acquire) >> 32);
             return now != seen;
         };
-        if (!spin_until(published)) {
+        if (!spin_until(published, kSpin, kSpinPolls)) {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, published);
         }

@@ -26,36 +26,10 @@ struct BucklingRun : ::testing::Test {
     std::string job = folder.path + "/job";
 };
 
-std::string linb_path(const std::string &job, int lc, const char *key)
-{
-    std::string path;
-    make_linbresult_filename(path, job, lc, key, 3);
-    return path;
-}
-
-std::string stop_of(const std::string &job)
-{
-    const std::string t = job_file_text(job);
-    const std::size_t at = t.find("error=");
-    if (at == std::string::npos)
-        return "<no error key>";
-    return t.substr(at + 6, t.find_first_of("\r\n", at) - at - 6);
-}
-
 // The factors of linbresults LAMBDA_KRIT (header, count, float64).
 std::vector<double> lambda_krit(const std::string &job, int lc = 1)
 {
-    const std::string path = linb_path(job, lc, "LAMBDA_KRIT");
-    if (!exists(path))
-        return {};
-    const std::vector<unsigned char> b = read_file_bytes(path);
-    if (b.size() < 27)
-        return {};
-    const std::size_t n = static_cast<std::size_t>(get_le_int32(b.data() + 23));
-    std::vector<double> v;
-    for (std::size_t i = 0; i < n && 27 + 8 * (i + 1) <= b.size(); ++i)
-        v.push_back(get_le_double(b.data() + 27 + 8 * i));
-    return v;
+    return small_result_values(linb_path(job, lc, "LAMBDA_KRIT"));
 }
 
 // Writes the job and SecondOrderInfo.txt, runs type 1 and then 2001.

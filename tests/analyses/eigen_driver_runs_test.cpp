@@ -27,16 +27,6 @@ struct EigenDriverRun : ::testing::Test {
     std::string job = folder.path + "/job";
 };
 
-// The "error" key of the job file after a failed run.
-std::string stop_of(const std::string &job)
-{
-    const std::string t = job_file_text(job);
-    const std::size_t at = t.find("error=");
-    if (at == std::string::npos)
-        return "<no error key>";
-    return t.substr(at + 6, t.find_first_of("\r\n", at) - at - 6);
-}
-
 TEST_F(EigenDriverRun, Stops)
 {
     struct Case {

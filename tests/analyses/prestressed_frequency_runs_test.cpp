@@ -26,22 +26,6 @@ struct PrestressedRun : ::testing::Test {
     std::string job = folder.path + "/job";
 };
 
-std::string stop_of(const std::string &job)
-{
-    const std::string t = job_file_text(job);
-    const std::size_t at = t.find("error=");
-    if (at == std::string::npos)
-        return "<no error key>";
-    return t.substr(at + 6, t.find_first_of("\r\n", at) - at - 6);
-}
-
-std::string linb_path(const std::string &job, const char *key)
-{
-    std::string path;
-    make_linbresult_filename(path, job, 1, key, 3);
-    return path;
-}
-
 // The pinned column with mass, three frequencies wanted.
 StaticJob massive_column(bool tension)
 {
@@ -85,8 +69,8 @@ TEST_F(PrestressedRun, ColumnUnderAxialLoad)
         EXPECT_NEAR(hz(lambda[1]), dense[1], 1e-4 * dense[1]);
 
         // the base structure's files; the mode vectors removed
-        EXPECT_TRUE(exists(linb_path(job, "DEFLLINSTRUCT")));
-        EXPECT_TRUE(exists(linb_path(job, "BASESTRLINSTRUCT")));
+        EXPECT_TRUE(exists(linb_path(job, 1, "DEFLLINSTRUCT")));
+        EXPECT_TRUE(exists(linb_path(job, 1, "BASESTRLINSTRUCT")));
         EXPECT_FALSE(exists(result_path(job, "VECTORS")));
         EXPECT_FALSE(exists(result_path(job, "MIF1")));
         std::filesystem::remove_all(job);

@@ -30,22 +30,6 @@ using namespace eigen_results;
 
 namespace {
 
-std::string linb_path(const std::string &job, int lc, const char *key)
-{
-    std::string path;
-    make_linbresult_filename(path, job, lc, key, 3);
-    return path;
-}
-
-std::string stop_of(const std::string &job)
-{
-    const std::string t = job_file_text(job);
-    const std::size_t at = t.find("error=");
-    if (at == std::string::npos)
-        return "<no error key>";
-    return t.substr(at + 6, t.find_first_of("\r\n", at) - at - 6);
-}
-
 // The report's lines and the measures and critical factors of its steps.
 struct IterInfo {
     std::vector<std::string> lines;

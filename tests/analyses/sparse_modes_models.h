@@ -137,14 +137,4 @@ inline std::string dynresp_text(const std::vector<std::string> &directions, cons
     return t + "END_L\n";
 }
 
-// The "error" key of the job file after a failed run.
-inline std::string stop_of(const std::string &job)
-{
-    const std::string t = job_file_text(job);
-    const std::size_t at = t.find("error=");
-    if (at == std::string::npos)
-        return "<no error key>";
-    return t.substr(at + 6, t.find_first_of("\r\n", at) - at - 6);
-}
-
 } // namespace sparse_modes
