@@ -286,7 +286,7 @@ int subspace_iterate_full_buckling(const char *job, std::int32_t lc, std::int32_
         times.vector_work += seconds_since(t0);
         times.steps = step;
         eigen_convergence(mu.data(), previous.data(), p, q, &parameter, kFullBTolerance, glv);
-        if (!(parameter > kFullBTolerance)) {
+        if (parameter <= kFullBTolerance) {   // a NaN parameter is no convergence
             converged = true;
             break;
         }

@@ -300,7 +300,7 @@ int SubspaceIterateLinearBuckling(const char *job, std::int32_t lc, double *lamb
         times.vector_work += seconds_since(t0);
         times.steps = step;
         eigen_convergence(lambda.data(), previous.data(), p, q, &parameter, kLinBTolerance, scratch);
-        if (!(parameter > kLinBTolerance)) {
+        if (parameter <= kLinBTolerance) {   // a NaN parameter is no convergence
             converged = true;
             break;
         }
