@@ -1,5 +1,6 @@
 // Nonlinear runs of solvixcon that must give the same bits: every memory
-// budget and stiffness partitions.
+// budget and stiffness partitions; two load cases in one run against one
+// "-lc" run per load case.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,6 +83,53 @@ TEST_F(NonlinearReruns, BitwiseSameForBudgetsAndPartitions)
         fs::remove_all(job);
         for (const char *p : {"/part2", "/part3", "/part4"})
             fs::remove(folder.path + p);
+    }
+}
+
+// Two load cases of the strip (a tip load across, and one along and across)
+// with their own LAMBDA<lc>: one run of both leaves the same files of each
+// load case as a run of "-lc 1" followed by one of "-lc 2".
+TEST_F(NonlinearReruns, TwoLoadCasesAsTwoSingleRuns)
+{
+    const double L = 200, h = 10, t = 1, EI = kE * t * h * h * h / 12, P = 2 * EI / (L * L);
+    StaticJob two = strip_job(40, 2, L, h, t, 0.0, P).job;
+    const Strip second = strip_job(40, 2, L, h, t, -P, -P);
+    two.model.li.push_back(load_flags({0}));
+    two.model.f[2] = second.job.model.f.at(1);
+    two.glv[7] = 2;
+    const std::string tip = std::to_string(second.tip_mid);
+    auto prepare = [&]() {
+        fs::remove_all(job);
+        write_static_job(job, two);
+        write_lambda(job, 1, lambda_text(0.2, 1.0, 0.5, 0.05, {0.5, 1.0}));
+        write_lambda(job, 2, lambda_text(0.1, 1.0, 0.25, 0.02, {0.3}));
+    };
+    auto run = [&](const std::vector<std::string> &more) {
+        std::vector<std::string> args = {"-a1001", "-deflog", "y" + tip};
+        args.insert(args.end(), more.begin(), more.end());
+        const ProgramRun r = solvixcon(job, args);
+        ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    };
+    prepare();
+    run({});
+    const auto both1 = loadcase_files(job, 1), both2 = loadcase_files(job, 2);
+    ASSERT_FALSE(both1.empty());
+    ASSERT_FALSE(both2.empty());
+    // the load cases differ, so that a load case carrying the other's state would show
+    const std::string defplot = nl_file(job, 1, "DEFPLOT");
+    EXPECT_NE(read_file_bytes(defplot), read_file_bytes(nl_file(job, 2, "DEFPLOT")));
+
+    prepare();
+    run({"-lc", "1"});
+    EXPECT_FALSE(fs::exists(nl_file(job, 2, "DEFPLOT")));
+    run({"-lc", "2"});
+    {
+        SCOPED_TRACE("loadcase 1");
+        expect_same_files(loadcase_files(job, 1), both1);
+    }
+    {
+        SCOPED_TRACE("loadcase 2");
+        expect_same_files(loadcase_files(job, 2), both2);
     }
 }
 
