@@ -3,6 +3,7 @@
 // its end.
 #include "solver/analyses/nonlinear_driver.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,7 +29,19 @@
 #include "solver/results/deflections.h"
 #include "solver/results/stress_recovery.h"
 
+NonlinearTimes nonlinear_times;
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Adds the seconds since t to sum and restarts t.
+void lap(double &sum, Clock::time_point &t)
+{
+    const Clock::time_point now = Clock::now();
+    sum += std::chrono::duration<double>(now - t).count();
+    t = now;
+}
 
 std::int32_t bound_in_force(std::int32_t value, std::int32_t constant)
 {
@@ -47,9 +60,13 @@ void report_bound(const char *what, std::int32_t bound, std::int32_t lc, std::in
 // non-positive pivot (the factorisation has reported it).
 bool factorise_tangent(const char *job, std::int32_t lc, std::int32_t setup_kind)
 {
+    Clock::time_point t = Clock::now();
     run_context.setup_part = 3;
     setup(job, lc, 2 * solver_options.memory_mb, 0, setup_kind);
-    return solution1(job, solver_options.memory_mb, 1, 1) == 0;
+    lap(nonlinear_times.setups, t);
+    const bool positive = solution1(job, solver_options.memory_mb, 1, 1) == 0;
+    lap(nonlinear_times.factorisations, t);
+    return positive;
 }
 
 // The residual LOADS of the stiff folder without the reactions at the
@@ -143,6 +160,9 @@ int run_nonlinear_loadcase(const char *job, std::int32_t lc, std::int32_t stabil
     // -- increments --
     const std::int32_t iteration_bound = bound_in_force(run_context.iteration_bound, kIterationBound);
     const std::int32_t increment_bound = bound_in_force(run_context.increment_bound, kIncrementBound);
+    NonlinearTimes &times = nonlinear_times;
+    times = NonlinearTimes{};
+    const Clock::time_point increments_start = Clock::now();
     for (std::int32_t e = 1;; ++e) {
         if (e > increment_bound) {
             report_bound("increment", increment_bound, lc, e - 1, history[static_cast<std::size_t>(e) - 1].load_factor);
@@ -166,9 +186,12 @@ int run_nonlinear_loadcase(const char *job, std::int32_t lc, std::int32_t stabil
             // a non-positive pivot ends the load case with the state of the last iteration
             if ((iteration_kind == 1 || first_iteration) && !factorise_tangent(job, lc, setup_kind))
                 break;
+            ++times.iterations;
             make_incremental_loads(job, lc);
             hold_supported_equations(job, supports);
+            Clock::time_point t = Clock::now();
             solution2(job, solver_options.memory_mb, 4, 1);
+            lap(times.substitutions, t);
             write_delta_u(job, lc);
             // a correction that leaves real coordinates behind ends the load case
             // with the state of the last iteration
@@ -179,7 +202,9 @@ int run_nonlinear_loadcase(const char *job, std::int32_t lc, std::int32_t stabil
                 break;
             }
             add_delta_u_to_deflt(job, lc);
+            t = Clock::now();
             make_loads(job, lc, 2, setup_kind, 0);
+            lap(times.internal_forces, t);
             if (first_iteration) {
                 convergence_parameter(job, lc, 1);
                 first_iteration = false;
@@ -190,6 +215,7 @@ int run_nonlinear_loadcase(const char *job, std::int32_t lc, std::int32_t stabil
         }
         if (!converged)
             break;
+        ++times.increments;
 
         factor_determinant(job, &record.det_mantissa, &record.det_exponent);
         determinant_slope(history, e, &record.det_slope);
@@ -223,6 +249,8 @@ int run_nonlinear_loadcase(const char *job, std::int32_t lc, std::int32_t stabil
     }
 
     // -- end --
+    times.rest = std::chrono::duration<double>(Clock::now() - increments_start).count() - times.setups -
+                 times.factorisations - times.substitutions - times.internal_forces;
     run_context.quiet_setup_messages = 0;
     // without a level written there is nothing to recover (and no DISPLS)
     if (iterinfo.levels_written > 0 && (solver_options.stype == 1 || solver_options.stype == 3))

@@ -37,6 +37,23 @@
 inline constexpr std::int32_t kIterationBound = 200;
 inline constexpr std::int32_t kIncrementBound = 10000;
 
+// Seconds of the last load case run, summed over its iterations: the
+// set-ups and factorisations of the tangent, the substitutions, the
+// internal forces, and the rest of the increments (load factors and scaled
+// loads, residuals, increment files, norms, determinants, logs and level
+// displacements; with the stability flag also the checks).  For the
+// benchmark.
+struct NonlinearTimes {
+    std::int32_t increments = 0;   // converged
+    std::int32_t iterations = 0;
+    double setups = 0.0;
+    double factorisations = 0.0;
+    double substitutions = 0.0;
+    double internal_forces = 0.0;
+    double rest = 0.0;
+};
+extern NonlinearTimes nonlinear_times;
+
 // stability flag 0 (types 1001, 1003) or 1 (1002, 1004), iteration kind 1
 // or 2, set-up kind 3.  Stops: "-ji"
 // with "inline option not yet supported", "loadcase %d is not defined (max

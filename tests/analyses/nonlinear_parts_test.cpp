@@ -13,6 +13,7 @@
 #include "analyses/nonlinear_models.h"
 #include "launcher/run_program.h"
 #include "solver/analyses/deflection_logs.h"
+#include "solver/analyses/increment_files.h"
 #include "solver/analyses/load_step_control.h"
 #include "solver/analyses/nonlinear_driver.h"
 #include "solver/analyses/stability_check.h"
@@ -154,6 +155,30 @@ TEST(DeflectionLogs, Specs)
     IncrementRecord r;
     EXPECT_EQ(STOP_MESSAGE(write_logs("/tmp/job", r, 1, 2)), "unexpected error 3 in 'write_logs'");
     EXPECT_EQ(STOP_MESSAGE(write_logs("/tmp/job", r, 1, 3)), "unexpected error 2 in 'write_logs'");
+}
+
+// COORT keeps two coordinates per node for an axisymmetric (GLV[24] 1) and
+// a plane job (2), the input values unchanged.
+TEST(IncrementFiles, InitialCoordinatesOfPlaneAndAxisymmetricJobs)
+{
+    TempFolder folder;
+    const std::string job = folder.path + "/job";
+    for (std::int32_t dimension : {1, 2}) {
+        SCOPED_TRACE(dimension);
+        Strip s = strip_job(2, 1, 20, 4, 1, 0.0, 1.0);
+        s.job.glv[24] = dimension;
+        write_static_job(job, s.job);
+        SolverScope scope;
+        run_context.data_version = 3;
+        write_initial_coort(job.c_str(), 1);
+        const std::vector<double> coort = be_file(incr_file(job, 1, "COORT"));
+        const std::size_t nodes = s.job.model.coords.size() - 1;
+        ASSERT_EQ(coort.size(), 2 * nodes);
+        for (std::size_t k = 1; k <= nodes; ++k) {
+            EXPECT_EQ(coort[2 * (k - 1)], s.job.model.coords[k][0]) << k;
+            EXPECT_EQ(coort[2 * (k - 1) + 1], s.job.model.coords[k][1]) << k;
+        }
+    }
 }
 
 ProgramRun solvixcon(const std::string &job, const std::vector<std::string> &options)
