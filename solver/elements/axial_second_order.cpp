@@ -72,12 +72,7 @@ void spring_forces(double *out, const double *disp, double *x, double *y, double
                    int element, const base_stress_table *table, const char *routine)
 {
     // -- base record; an exception group has its forces from the linear routine --
-    const base_stress_table *entry = nullptr;
-    const float *block = base_stress_block(table, group, element, kSpringRecord, &entry);
-    if (!block)
-        stop_missing_base_stresses(group, element, routine);
-    if (entry->exception_group != 0)
-        stop_missing_base_stresses(group, element, routine, ", wrong routine");
+    const float *block = force_base_stress_block(table, group, element, kSpringRecord, routine);
     double k, N;
     int m;
     spring_state(block, GP, &k, &N, &m);
@@ -222,12 +217,7 @@ void form_2nd_stresses_3DTRUSS(double *out, const double *disp, double *x, doubl
 {
     static const char *const routine = "form_2nd_stresses_3DTRUSS";
     // -- base forces; an exception group has its forces from the linear routine --
-    const base_stress_table *entry = nullptr;
-    const float *block = base_stress_block(table, group, element, 2, &entry);
-    if (!block)
-        stop_missing_base_stresses(group, element, routine);
-    if (entry->exception_group != 0)
-        stop_missing_base_stresses(group, element, routine, ", wrong routine");
+    const float *block = force_base_stress_block(table, group, element, 2, routine);
     const double N0 = mean_force(block);
 
     // -- local displacements and the local stiffness --
