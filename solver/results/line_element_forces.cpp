@@ -85,7 +85,7 @@ void end_forces(double *values, const Full &K, int n, const double *ul, const do
 void spring_forces(double *values, const double *u, double *x, double *y, double *z, const double *GP, int group,
                    int element, const base_stress_table *table, const char *routine)
 {
-    constexpr int kRecord = 61, kSteps = 20;
+    constexpr int kRecord = 61;
     // -- history: none without a table --
     int n = 0;
     double k = GP[1];
@@ -95,19 +95,7 @@ void spring_forces(double *values, const double *u, double *x, double *y, double
         n = spring_step_count(block[0]);
         k = GetNewSpringStiffness(GP, block[1], block[2], block[3], n);
     }
-    // -- elongation along the spring axis --
-    double ex[4], ey[4], ez[4], L;
-    bar_local_axes(group, element, x, y, z, ex, ez, ey, &L, routine);
-    double ul[6];
-    GlobalToLocal(u + 1, ul, ex, ez, ey, 6);
-    const double d = ul[3] - ul[0];
-    // -- the new record: the newest step in front of the kept history --
-    values[0] = n + 1 < kSteps ? n + 1 : kSteps;
-    values[1] = k * d;
-    values[2] = d;
-    values[3] = k;
-    for (int i = 4; i < kRecord; ++i)
-        values[i] = block ? static_cast<double>(block[i - 3]) : 0.0;
+    write_spring_record(values, u, x, y, z, group, element, routine, k, n, block);
 }
 
 } // namespace
