@@ -72,30 +72,12 @@ void spring_forces(double *out, const double *disp, double *x, double *y, double
                    int element, const base_stress_table *table, const char *routine)
 {
     // -- base record; an exception group has its forces from the linear routine --
-    const base_stress_table *entry = nullptr;
-    const float *block = base_stress_block(table, group, element, kSpringRecord, &entry);
-    if (!block)
-        stop_missing_base_stresses(group, element, routine);
-    if (entry->exception_group != 0)
-        stop_missing_base_stresses(group, element, routine, ", wrong routine");
+    const float *block = force_base_stress_block(table, group, element, kSpringRecord, routine);
     double k, N;
     int m;
     spring_state(block, GP, &k, &N, &m);
 
-    // -- axial relative displacement of node 2 against node 1 --
-    double ex[4], ey[4], ez[4], L;
-    bar_local_axes(group, element, x, y, z, ex, ez, ey, &L, routine);
-    double u[6];
-    GlobalToLocal(disp + 1, u, ex, ez, ey, 6);
-    const double delta = u[3] - u[0];
-
-    // -- new record: newest step first, the history moved back by one --
-    out[0] = m + 1 < kSpringSteps ? m + 1 : kSpringSteps;
-    out[1] = k * delta;
-    out[2] = delta;
-    out[3] = k;
-    for (int i = 4; i < kSpringRecord; ++i)
-        out[i] = block[i - 3];
+    write_spring_record(out, disp, x, y, z, group, element, routine, k, m, block);
 }
 
 void gather_bar_stresses(const std::int32_t *nodes, std::int32_t group, std::int32_t element, double *x, double *y,
@@ -222,12 +204,7 @@ void form_2nd_stresses_3DTRUSS(double *out, const double *disp, double *x, doubl
 {
     static const char *const routine = "form_2nd_stresses_3DTRUSS";
     // -- base forces; an exception group has its forces from the linear routine --
-    const base_stress_table *entry = nullptr;
-    const float *block = base_stress_block(table, group, element, 2, &entry);
-    if (!block)
-        stop_missing_base_stresses(group, element, routine);
-    if (entry->exception_group != 0)
-        stop_missing_base_stresses(group, element, routine, ", wrong routine");
+    const float *block = force_base_stress_block(table, group, element, 2, routine);
     const double N0 = mean_force(block);
 
     // -- local displacements and the local stiffness --
@@ -295,4 +272,23 @@ void snd_3DSPROT_stresses(double *out, const std::int32_t *nodes, const void * /
     double x[4], y[4], z[4];
     gather_bar_stresses(nodes, group, element, x, y, z, "snd_3DSPROT_stresses");
     form_2nd_stresses_3DSPROT(out, disp, x, y, z, GP, group, element, table);
+}
+
+void write_spring_record(double *out, const double *disp, double *x, double *y, double *z, int group, int element,
+                         const char *routine, double k, int steps, const float *block)
+{
+    // -- axial relative displacement of node 2 against node 1 --
+    double ex[4], ey[4], ez[4], L;
+    bar_local_axes(group, element, x, y, z, ex, ez, ey, &L, routine);
+    double u[6];
+    GlobalToLocal(disp + 1, u, ex, ez, ey, 6);
+    const double delta = u[3] - u[0];
+
+    // -- new record: newest step first, the history moved back by one --
+    out[0] = steps + 1 < kSpringSteps ? steps + 1 : kSpringSteps;
+    out[1] = k * delta;
+    out[2] = delta;
+    out[3] = k;
+    for (int i = 4; i < kSpringRecord; ++i)
+        out[i] = block ? static_cast<double>(block[i - 3]) : 0.0;
 }

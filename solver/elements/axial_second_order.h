@@ -101,3 +101,11 @@ void snd_3DSPTRAN_stresses(double *out, const std::int32_t *nodes, const void *u
 void snd_3DSPROT_stresses(double *out, const std::int32_t *nodes, const void *unused, const double *disp,
                           const double *MP, const double *GP, std::int32_t d, std::int32_t group,
                           std::int32_t element, const double *temps, const base_stress_table *table);
+
+// write_spring_record: the new 61-value force record of a spring with
+// stiffness k: out[0] the stored steps (steps + 1, at most 20), out[1] the
+// force k d, out[2] the elongation d (node 2 against node 1 along the axis
+// of bar_local_axes, from disp[1..6]), out[3] k, out[4..60] the kept
+// history block[1..57] (0 without a block).  Geometry stops name routine.
+void write_spring_record(double *out, const double *disp, double *x, double *y, double *z, int group, int element,
+                         const char *routine, double k, int steps, const float *block);

@@ -19,55 +19,12 @@
 namespace {
 
 constexpr int kN = 12;                   // beam freedoms
-using Local = double[kN + 1][kN + 1];    // 1-based full work matrix
+using Local = beam_full_matrix;          // 1-based full work matrix
 
 void put(Local &K, int i, int j, double v)
 {
     K[i][j] = v;
     K[j][i] = v;
-}
-
-// Released local rotations of one end code: flags for rx, ry, rz.
-void released_rotations(int code, bool &rx, bool &ry, bool &rz)
-{
-    rx = code == 1 || code == 4 || code == 6 || code == 7;
-    ry = code == 2 || code == 4 || code == 5 || code == 7;
-    rz = code == 3 || code == 5 || code == 6 || code == 7;
-}
-
-// Condenses the flagged freedoms out of the full matrix K in place (free
-// freedoms first, condense_b); released rows and columns become 0.
-void condense_released(Local &K, const bool *released)
-{
-    int free_idx[kN + 1], rel_idx[kN + 1];
-    int f = 0, r = 0;
-    for (int i = 1; i <= kN; ++i) {
-        if (released[i])
-            rel_idx[++r] = i;
-        else
-            free_idx[++f] = i;
-    }
-    if (r == 0)
-        return;
-    double krr[kN * (kN + 1) / 2 + 1] = {};
-    double krf[kN * kN + 1] = {};
-    double kff[kN * (kN + 1) / 2 + 1] = {};
-    for (int i = 1; i <= r; ++i)
-        for (int j = i; j <= r; ++j)
-            krr[packed_index(i, j, r)] = K[rel_idx[i]][rel_idx[j]];
-    for (int p = 1; p <= f; ++p)
-        for (int j = 1; j <= r; ++j)
-            krf[(p - 1) * r + j] = K[free_idx[p]][rel_idx[j]];
-    for (int p = 1; p <= f; ++p)
-        for (int q = p; q <= f; ++q)
-            kff[packed_index(p, q, f)] = K[free_idx[p]][free_idx[q]];
-    condense_b(krr, krf, kff, r, f);
-    for (int i = 1; i <= kN; ++i)
-        for (int j = 1; j <= kN; ++j)
-            K[i][j] = 0.0;
-    for (int p = 1; p <= f; ++p)
-        for (int q = p; q <= f; ++q)
-            put(K, free_idx[p], free_idx[q], kff[packed_index(p, q, f)]);
 }
 
 // K := T^T K T with T the block diagonal of four copies of R (rows ex, ey,
@@ -135,9 +92,9 @@ void form_geo_stiffness_3DBEAM(double *result, const double *x, const double *y,
     // -- releases of the bending rotations only (rx is never released here) --
     bool released[kN + 1] = {};
     bool rx;
-    released_rotations(release1, rx, released[5], released[6]);
-    released_rotations(release2, rx, released[11], released[12]);
-    condense_released(G, released);
+    released_rotations_3DBEAM(release1, rx, released[5], released[6]);
+    released_rotations_3DBEAM(release2, rx, released[11], released[12]);
+    condense_released_freedoms(G, kN, released);
 
     // -- global (axes 1) or local axes; result += N G --
     if (axes == 1) {
@@ -244,8 +201,8 @@ int release_condense_3DBEAM(const double *K, const double *F, double *u, int rel
 {
     // -- released freedoms; free ones numbered first --
     bool released[kN + 1] = {};
-    released_rotations(release1, released[4], released[5], released[6]);
-    released_rotations(release2, released[10], released[11], released[12]);
+    released_rotations_3DBEAM(release1, released[4], released[5], released[6]);
+    released_rotations_3DBEAM(release2, released[10], released[11], released[12]);
     int free_idx[kN + 1], rel_idx[kN + 1];
     int f = 0, r = 0;
     for (int i = 1; i <= kN; ++i) {
@@ -287,12 +244,7 @@ void form_2nd_stresses_3DBEAM(double *out, const double *disp, const double *x, 
 {
     static const char *const routine = "form_2nd_stresses_3DBEAM";
     // -- base normal force; an exception group has its forces from the linear routine --
-    const base_stress_table *entry = nullptr;
-    const float *block = base_stress_block(table, group, element, 2, &entry);
-    if (!block)
-        stop_missing_base_stresses(group, element, routine);
-    if (entry->exception_group != 0)
-        stop_missing_base_stresses(group, element, routine, ", wrong routine");
+    const float *block = force_base_stress_block(table, group, element, 2, routine);
     const double N = base_normal_force(block);
 
     // -- local axes, length --

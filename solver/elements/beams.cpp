@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kMax = 12;                  // largest beam matrix
-using Local = double[kMax + 1][kMax + 1]; // 1-based full work matrix
+using Local = beam_full_matrix;          // 1-based full work matrix
 
 // Coefficients of one bending plane: psi and b = 2 E I / (L (L^2 + 2 psi)).
 struct Bending {
@@ -39,44 +39,6 @@ void put(Local &K, int i, int j, double v)
 {
     K[i][j] = v;
     K[j][i] = v;
-}
-
-// Condenses the released local freedoms of the n x n matrix K in place: the
-// free block becomes Kff - Kfr Krr^-1 Krf, released rows and columns 0.
-void condense_released(Local &K, int n, const bool *released)
-{
-    int free_idx[kMax + 1], rel_idx[kMax + 1];
-    int f = 0, r = 0;
-    // -- number the freedoms: free ones first, then the released ones --
-    for (int i = 1; i <= n; ++i) {
-        if (released[i])
-            rel_idx[++r] = i;
-        else
-            free_idx[++f] = i;
-    }
-    if (r == 0)
-        return;
-    // -- split into the packed released block, the coupling rows and the packed free block --
-    double krr[kMax * (kMax + 1) / 2 + 1] = {};
-    double krf[kMax * kMax + 1] = {};
-    double kff[kMax * (kMax + 1) / 2 + 1] = {};
-    for (int i = 1; i <= r; ++i)
-        for (int j = i; j <= r; ++j)
-            krr[packed_index(i, j, r)] = K[rel_idx[i]][rel_idx[j]];
-    for (int p = 1; p <= f; ++p)
-        for (int j = 1; j <= r; ++j)
-            krf[(p - 1) * r + j] = K[free_idx[p]][rel_idx[j]];
-    for (int p = 1; p <= f; ++p)
-        for (int q = p; q <= f; ++q)
-            kff[packed_index(p, q, f)] = K[free_idx[p]][free_idx[q]];
-    condense_b(krr, krf, kff, r, f);
-    // -- scatter back; released rows and columns stay 0 --
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= n; ++j)
-            K[i][j] = 0.0;
-    for (int p = 1; p <= f; ++p)
-        for (int q = p; q <= f; ++q)
-            put(K, free_idx[p], free_idx[q], kff[packed_index(p, q, f)]);
 }
 
 // Writes R^T K R (nb blocks of 3 freedoms, R the 3 x 3 rows of the local
@@ -114,14 +76,6 @@ void write_local(double *k, const Local &K, int n)
     for (int i = 1; i <= n; ++i)
         for (int j = i; j <= n; ++j)
             k[packed_index(i, j, n)] = K[i][j];
-}
-
-// Released local rotations of a 3DBEAM end code: flags for rx, ry, rz.
-void released_3DBEAM(int code, bool &rx, bool &ry, bool &rz)
-{
-    rx = code == 1 || code == 4 || code == 6 || code == 7;
-    ry = code == 2 || code == 4 || code == 5 || code == 7;
-    rz = code == 3 || code == 5 || code == 6 || code == 7;
 }
 
 } // namespace
@@ -177,6 +131,50 @@ void condense_b(const double *krr, const double *krf, double *kff, int r, int f)
         }
 }
 
+void condense_released_freedoms(beam_full_matrix &K, int n, const bool *released)
+{
+    assert(n >= 0 && n <= kMax);
+    int free_idx[kMax + 1], rel_idx[kMax + 1];
+    int f = 0, r = 0;
+    // -- number the freedoms: free ones first, then the released ones --
+    for (int i = 1; i <= n; ++i) {
+        if (released[i])
+            rel_idx[++r] = i;
+        else
+            free_idx[++f] = i;
+    }
+    if (r == 0)
+        return;
+    // -- split into the packed released block, the coupling rows and the packed free block --
+    double krr[kMax * (kMax + 1) / 2 + 1] = {};
+    double krf[kMax * kMax + 1] = {};
+    double kff[kMax * (kMax + 1) / 2 + 1] = {};
+    for (int i = 1; i <= r; ++i)
+        for (int j = i; j <= r; ++j)
+            krr[packed_index(i, j, r)] = K[rel_idx[i]][rel_idx[j]];
+    for (int p = 1; p <= f; ++p)
+        for (int j = 1; j <= r; ++j)
+            krf[(p - 1) * r + j] = K[free_idx[p]][rel_idx[j]];
+    for (int p = 1; p <= f; ++p)
+        for (int q = p; q <= f; ++q)
+            kff[packed_index(p, q, f)] = K[free_idx[p]][free_idx[q]];
+    condense_b(krr, krf, kff, r, f);
+    // -- scatter back; released rows and columns stay 0 --
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+            K[i][j] = 0.0;
+    for (int p = 1; p <= f; ++p)
+        for (int q = p; q <= f; ++q)
+            put(K, free_idx[p], free_idx[q], kff[packed_index(p, q, f)]);
+}
+
+void released_rotations_3DBEAM(int code, bool &rx, bool &ry, bool &rz)
+{
+    rx = code == 1 || code == 4 || code == 6 || code == 7;
+    ry = code == 2 || code == 4 || code == 5 || code == 7;
+    rz = code == 3 || code == 5 || code == 6 || code == 7;
+}
+
 void form_stiffness_2DBEAM(double *k, const double *x, const double *y, double E, double nu, double A,
                            double I, double kshear, int release1, int release2)
 {
@@ -209,7 +207,7 @@ void form_stiffness_2DBEAM(double *k, const double *x, const double *y, double E
     bool released[kMax + 1] = {};
     released[3] = release1 == 3 || release1 == 7;
     released[6] = release2 == 3 || release2 == 7;
-    condense_released(K, 6, released);
+    condense_released_freedoms(K, 6, released);
 
     // -- to global axes --
     const double R[4][4] = {{0, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 0, 0, 1}};
@@ -288,9 +286,9 @@ void form_stiffness_3DBEAM(double *k, const double *x, const double *y, const do
 
     // -- end releases --
     bool released[kMax + 1] = {};
-    released_3DBEAM(release1, released[4], released[5], released[6]);
-    released_3DBEAM(release2, released[10], released[11], released[12]);
-    condense_released(K, 12, released);
+    released_rotations_3DBEAM(release1, released[4], released[5], released[6]);
+    released_rotations_3DBEAM(release2, released[10], released[11], released[12]);
+    condense_released_freedoms(K, 12, released);
 
     // -- to global axes (axes 1) or local --
     if (axes == 1) {

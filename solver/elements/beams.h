@@ -66,6 +66,21 @@ int beam_local_axes(int group, int element, const double *x, const double *y, co
 // unchanged; r and f at most 12.
 void condense_b(const double *krr, const double *krf, double *kff, int r, int f);
 
+// Full 1-based work matrix of a beam kernel: up to 12 freedoms.
+inline constexpr int kBeamMaxFreedoms = 12;
+using beam_full_matrix = double[kBeamMaxFreedoms + 1][kBeamMaxFreedoms + 1];
+
+// condense_released_freedoms: the flagged freedoms (released[1..n]) of the
+// n x n full matrix K condensed out in place with condense_b (free freedoms
+// first, both blocks packed row by row); the free block becomes
+// Kff - Kfr Krr^-1 Krf, released rows and columns 0.  No flag set leaves K
+// unchanged.  n at most kBeamMaxFreedoms.
+void condense_released_freedoms(beam_full_matrix &K, int n, const bool *released);
+
+// released_rotations_3DBEAM: the released local rotations rx, ry, rz of a
+// 3DBEAM end code (1 rx, 2 ry, 3 rz, 4 rx ry, 5 ry rz, 6 rx rz, 7 all).
+void released_rotations_3DBEAM(int code, bool &rx, bool &ry, bool &rz);
+
 // ma_2DBEAM: m[1..6] = L A density / 2 at ux, uy of both nodes, 0 at the
 // rotations.  A length of exactly 0.0 stops with "error in 'ma_2DBEAM':
 // element with ZERO length".

@@ -27,30 +27,6 @@ const auto &kG3w = kGauss3Weight;
 const double kCx[5] = {0.0, 1.0, -1.0, -1.0, 1.0};
 const double kCy[5] = {0.0, 1.0, 1.0, -1.0, -1.0};
 
-// Natural derivatives (and values) of the eight serendipity functions:
-// corners 1..4, mid-sides 5 (1-2), 6 (2-3), 7 (3-4), 8 (4-1).
-inline void serendipity8(double xi, double eta, double *N, double *dxi, double *deta)
-{
-    for (int i = 1; i <= 4; ++i) {
-        const double a = xi * kCx[i], b = eta * kCy[i];
-        N[i] = (1.0 + a) * (1.0 + b) * (a + b - 1.0) / 4.0;
-        dxi[i] = kCx[i] * (1.0 + b) * (2.0 * a + b) / 4.0;
-        deta[i] = kCy[i] * (1.0 + a) * (a + 2.0 * b) / 4.0;
-    }
-    N[5] = (1.0 - xi * xi) * (1.0 + eta) / 2.0;
-    dxi[5] = -xi * (1.0 + eta);
-    deta[5] = (1.0 - xi * xi) / 2.0;
-    N[6] = (1.0 - xi) * (1.0 - eta * eta) / 2.0;
-    dxi[6] = -(1.0 - eta * eta) / 2.0;
-    deta[6] = -eta * (1.0 - xi);
-    N[7] = (1.0 - xi * xi) * (1.0 - eta) / 2.0;
-    dxi[7] = -xi * (1.0 - eta);
-    deta[7] = -(1.0 - xi * xi) / 2.0;
-    N[8] = (1.0 + xi) * (1.0 - eta * eta) / 2.0;
-    dxi[8] = (1.0 - eta * eta) / 2.0;
-    deta[8] = -eta * (1.0 + xi);
-}
-
 // Reference positions of the 20-node hexahedron: corners 1..8 (1..4 at
 // zeta = +1), mid-edges 9..12 (zeta = +1), 13..16 (zeta = -1), 17..20
 // (zeta = 0).

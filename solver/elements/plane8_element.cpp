@@ -12,12 +12,10 @@
 #include "solver/elements/element_types.h"
 #include "solver/elements/plane_elements.h"
 
-double plane8_geometry(double xi, double eta, const double *x, const double *y, double *N,
-                       double *dNdx, double *dNdy)
+void serendipity8(double xi, double eta, double *N, double *dxi, double *deta)
 {
     static constexpr double cx[5] = {0.0, 1.0, -1.0, -1.0, 1.0};
     static constexpr double cy[5] = {0.0, 1.0, 1.0, -1.0, -1.0};
-    double dxi[9], deta[9];
     // -- corners: (1 + xi xi_i)(1 + eta eta_i)(xi xi_i + eta eta_i - 1)/4 --
     for (int i = 1; i <= 4; ++i) {
         const double a = xi * cx[i], b = eta * cy[i];
@@ -38,6 +36,13 @@ double plane8_geometry(double xi, double eta, const double *x, const double *y, 
     N[8] = (1.0 + xi) * (1.0 - eta * eta) / 2.0;
     dxi[8] = (1.0 - eta * eta) / 2.0;
     deta[8] = -eta * (1.0 + xi);
+}
+
+double plane8_geometry(double xi, double eta, const double *x, const double *y, double *N,
+                       double *dNdx, double *dNdy)
+{
+    double dxi[9], deta[9];
+    serendipity8(xi, eta, N, dxi, deta);
     // -- Jacobian and global derivatives --
     return plane_jacobian(8, dxi, deta, x, y, dNdx, dNdy);
 }

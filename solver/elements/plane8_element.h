@@ -11,6 +11,11 @@
 inline constexpr double kGauss3Point[3] = {-0.774596669241483, 0.0, 0.774596669241483};
 inline constexpr double kGauss3Weight[3] = {0.5555555555556, 0.8888888888889, 0.5555555555556};
 
+// serendipity8: at (xi, eta), the eight serendipity functions N [1..8] and
+// their natural derivatives dxi, deta [1..8]: corners 1 (+1, +1), 2 (-1, +1),
+// 3 (-1, -1), 4 (+1, -1), mid-sides 5 (1-2), 6 (2-3), 7 (3-4), 8 (4-1).
+void serendipity8(double xi, double eta, double *N, double *dxi, double *deta);
+
 // plane8_geometry: at (xi, eta), the eight shape functions N [1..8] and
 // their global derivatives dNdx, dNdy [1..8] (0 when det J is 0) for the
 // coordinates x, y [1..8]; returns det J.

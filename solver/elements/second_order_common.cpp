@@ -61,3 +61,15 @@ void stop_missing_base_stresses(std::int32_t group, std::int32_t element, const 
                   suffix ? suffix : "");
     stop_with_error(text);
 }
+
+const float *force_base_stress_block(const base_stress_table *table, std::int32_t group, std::int32_t element,
+                                     int min_values, const char *routine)
+{
+    const base_stress_table *entry = nullptr;
+    const float *block = base_stress_block(table, group, element, min_values, &entry);
+    if (!block)
+        stop_missing_base_stresses(group, element, routine);
+    if (entry->exception_group != 0)
+        stop_missing_base_stresses(group, element, routine, ", wrong routine");
+    return block;
+}

@@ -40,3 +40,10 @@ const float *base_stress_block(const base_stress_table *table, std::int32_t grou
 // appended (", wrong routine" for an exception group in a force routine).
 [[noreturn]] void stop_missing_base_stresses(std::int32_t group, std::int32_t element, const char *routine,
                                              const char *suffix = nullptr);
+
+// force_base_stress_block: the base stress block of a force routine
+// (base_stress_block); a missing block stops with stop_missing_base_stresses,
+// an element of an exception group (its forces come from the linear routine)
+// with the suffix ", wrong routine".  Never null.
+const float *force_base_stress_block(const base_stress_table *table, std::int32_t group, std::int32_t element,
+                                     int min_values, const char *routine);

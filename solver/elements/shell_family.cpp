@@ -167,7 +167,13 @@ void place_local_3DSH(double *K, int nnode, const double *Km, const double *Kp, 
         }
 
     // -- K_g = T^T K_l T block by block: R^T K_ab R for every 3 x 3 block --
-    const int nblock = 2 * nnode;
+    add_global_3DSH(K, Kl.data(), n, R);
+}
+
+void add_global_3DSH(double *K, const double *Kl, int n, const double R[3][3])
+{
+    const int nblock = n / 3;
+    auto at = [&](int i, int j) { return Kl[static_cast<std::size_t>(i - 1) * n + (j - 1)]; };
     for (int A = 0; A < nblock; ++A)
         for (int B = A; B < nblock; ++B) {
             double tmp[3][3];

@@ -43,34 +43,6 @@ void add_pair(LocalMatrix &G, int i, int j, double g)
         G(6 * (i - 1) + c, 6 * (j - 1) + c) += g;
 }
 
-// K += upper triangle of T^T G T, T the block diagonal of 2 nnode copies of
-// R (rows ex, ey, ez).
-void add_global(double *K, LocalMatrix &G, const double R[3][3])
-{
-    const int n = G.n, nblock = n / 3;
-    for (int A = 0; A < nblock; ++A)
-        for (int B = A; B < nblock; ++B) {
-            double tmp[3][3];
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) {
-                    double v = 0.0;
-                    for (int k = 0; k < 3; ++k)
-                        v += G(3 * A + i + 1, 3 * B + k + 1) * R[k][j];
-                    tmp[i][j] = v;
-                }
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) {
-                    const int gi = 3 * A + i + 1, gj = 3 * B + j + 1;
-                    if (gi > gj)
-                        continue;   // lower part of a diagonal block
-                    double v = 0.0;
-                    for (int k = 0; k < 3; ++k)
-                        v += R[k][i] * tmp[k][j];
-                    K[packed_index(gi, gj, n)] += v;
-                }
-        }
-}
-
 // The common gather of both shells: element values, current coordinates
 // (centred), thicknesses and the node stresses of the base record.
 const base_stress_table *gather_shell(const element_record &rec, const double *coords,
@@ -133,7 +105,7 @@ void form_geo_stiffness_3DSH3(double *K, const double *x, const double *y, const
     }
 
     // -- to global axes --
-    add_global(K, G, R);
+    add_global_3DSH(K, G.a.data() + 1, G.n, R);
 }
 
 void form_geo_stiffness_3DSH4(double *K, const double *x, const double *y, const double *z, const double *t,
@@ -180,7 +152,7 @@ void form_geo_stiffness_3DSH4(double *K, const double *x, const double *y, const
         }
 
     // -- to global axes --
-    add_global(K, G, R);
+    add_global_3DSH(K, G.a.data() + 1, G.n, R);
 }
 
 packed_element_matrix snd_3DSH3_stiffness(const element_record &rec, const double *coords,

@@ -128,6 +128,12 @@ void shape_3DSH4(double xi, double eta, double N[5], double Nxi[5], double Neta[
 void gather_element_3DSH(const element_record &rec, const double *MP, const double *GP, int nnode, double *x,
                          double *y, double *z, double *t, const char *routine);
 
+// add_global_3DSH: adds the upper triangle (row by row) of T^T K_l T into
+// the packed n x n matrix K; K_l is the full n x n local matrix, row-major
+// and 0-based (entry (i, j), 1-based, at Kl[(i - 1) n + j - 1]), T the block
+// diagonal of n / 3 copies of R.  n a multiple of 3.
+void add_global_3DSH(double *K, const double *Kl, int n, const double R[3][3]);
+
 // place_local_3DSH: builds the local 6n x 6n matrix of n nodes from Km (u, v
 // per node, packed 2n), Kp (w, thx, thy per node, packed 3n) and Kd (thz per
 // node, packed n), turns it to global axes with R (K_g = T^T K_l T, T the

@@ -19,8 +19,7 @@
 
 namespace {
 
-constexpr int kMaxBeam = 12;
-using Full = double[kMaxBeam + 1][kMaxBeam + 1];   // 1-based full matrix
+using Full = beam_full_matrix;   // 1-based full matrix
 
 void put(Full &K, int i, int j, double v)
 {
@@ -49,49 +48,6 @@ void bending_block(Full &K, int a, int b, int c, int d, double EI, double L, dou
     put(K, d, d, k3);
 }
 
-// K := K* over n freedoms: the flagged freedoms condensed out (condense_b,
-// retained freedoms first), their rows and columns 0.
-void condense_released(Full &K, int n, const bool *released)
-{
-    int keep[kMaxBeam + 1], rel[kMaxBeam + 1];
-    int f = 0, r = 0;
-    for (int i = 1; i <= n; ++i) {
-        if (released[i])
-            rel[++r] = i;
-        else
-            keep[++f] = i;
-    }
-    if (r == 0)
-        return;
-    double krr[kMaxBeam * (kMaxBeam + 1) / 2 + 1] = {};
-    double krf[kMaxBeam * kMaxBeam + 1] = {};
-    double kff[kMaxBeam * (kMaxBeam + 1) / 2 + 1] = {};
-    for (int i = 1; i <= r; ++i)
-        for (int j = i; j <= r; ++j)
-            krr[packed_index(i, j, r)] = K[rel[i]][rel[j]];
-    for (int p = 1; p <= f; ++p)
-        for (int j = 1; j <= r; ++j)
-            krf[(p - 1) * r + j] = K[keep[p]][rel[j]];
-    for (int p = 1; p <= f; ++p)
-        for (int q = p; q <= f; ++q)
-            kff[packed_index(p, q, f)] = K[keep[p]][keep[q]];
-    condense_b(krr, krf, kff, r, f);
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= n; ++j)
-            K[i][j] = 0.0;
-    for (int p = 1; p <= f; ++p)
-        for (int q = p; q <= f; ++q)
-            put(K, keep[p], keep[q], kff[packed_index(p, q, f)]);
-}
-
-// Released rotations of a 3DBEAM end code: rx, ry, rz.
-void released_3D(int code, bool &rx, bool &ry, bool &rz)
-{
-    rx = code == 1 || code == 4 || code == 6 || code == 7;
-    ry = code == 2 || code == 4 || code == 5 || code == 7;
-    rz = code == 3 || code == 5 || code == 6 || code == 7;
-}
-
 double shear_phi(double nu, double I, double kappa, double A, double L)
 {
     return kappa > 0.0 ? 24.0 * (1.0 + nu) * I / (kappa * A * L * L) : 0.0;
@@ -107,38 +63,39 @@ void multiply(const Full &K, int n, const double *u, double *g)
     }
 }
 
+// The end forces of a beam: g = K u less the fixed-end forces f0 (when not
+// null), values[0 .. n/2 - 1] = -g at node 1, values[n/2 .. n - 1] = g at
+// node 2 and values[n .. 3n/2 - 1] their means.
+void end_forces(double *values, const Full &K, int n, const double *ul, const double *f0)
+{
+    double g[kBeamMaxFreedoms + 1];
+    multiply(K, n, ul, g);
+    if (f0)
+        for (int i = 1; i <= n; ++i)
+            g[i] -= f0[i];
+    const int h = n / 2;
+    for (int i = 0; i < h; ++i) {
+        values[i] = -g[i + 1];
+        values[h + i] = g[i + h + 1];
+        values[n + i] = (values[i] + values[h + i]) / 2.0;
+    }
+}
+
 // The spring kernels' common body.
 void spring_forces(double *values, const double *u, double *x, double *y, double *z, const double *GP, int group,
                    int element, const base_stress_table *table, const char *routine)
 {
-    constexpr int kRecord = 61, kSteps = 20;
+    constexpr int kRecord = 61;
     // -- history: none without a table --
     int n = 0;
     double k = GP[1];
     const float *block = nullptr;
     if (table) {
-        const base_stress_table *entry = nullptr;
-        block = base_stress_block(table, group, element, kRecord, &entry);
-        if (!block)
-            stop_missing_base_stresses(group, element, routine);
-        if (entry->exception_group != 0)
-            stop_missing_base_stresses(group, element, routine, ", wrong routine");
+        block = force_base_stress_block(table, group, element, kRecord, routine);
         n = spring_step_count(block[0]);
         k = GetNewSpringStiffness(GP, block[1], block[2], block[3], n);
     }
-    // -- elongation along the spring axis --
-    double ex[4], ey[4], ez[4], L;
-    bar_local_axes(group, element, x, y, z, ex, ez, ey, &L, routine);
-    double ul[6];
-    GlobalToLocal(u + 1, ul, ex, ez, ey, 6);
-    const double d = ul[3] - ul[0];
-    // -- the new record: the newest step in front of the kept history --
-    values[0] = n + 1 < kSteps ? n + 1 : kSteps;
-    values[1] = k * d;
-    values[2] = d;
-    values[3] = k;
-    for (int i = 4; i < kRecord; ++i)
-        values[i] = block ? static_cast<double>(block[i - 3]) : 0.0;
+    write_spring_record(values, u, x, y, z, group, element, routine, k, n, block);
 }
 
 } // namespace
@@ -174,19 +131,10 @@ void form_stresses_2DBEAM(double *values, const double *u, const double *x, cons
     bool released[7] = {};
     released[3] = release1 == 3 || release1 == 7;
     released[6] = release2 == 3 || release2 == 7;
-    condense_released(K, 6, released);
+    condense_released_freedoms(K, 6, released);
 
     // -- end forces on the element, less the fixed-end forces --
-    double g[7];
-    multiply(K, 6, ul, g);
-    if (f0)
-        for (int i = 1; i <= 6; ++i)
-            g[i] -= f0[i];
-    for (int i = 0; i < 3; ++i) {
-        values[i] = -g[i + 1];
-        values[3 + i] = g[i + 4];
-        values[6 + i] = (values[i] + values[3 + i]) / 2.0;
-    }
+    end_forces(values, K, 6, ul, f0);
     // -- midpoint: the linearly varying part of the span loads --
     if (f0) {
         if (p_start && p_end) {
@@ -240,21 +188,12 @@ void form_stresses_3DBEAM(double *values, const double *u, const double *x, cons
 
     // -- releases --
     bool released[13] = {};
-    released_3D(release1, released[4], released[5], released[6]);
-    released_3D(release2, released[10], released[11], released[12]);
-    condense_released(K, 12, released);
+    released_rotations_3DBEAM(release1, released[4], released[5], released[6]);
+    released_rotations_3DBEAM(release2, released[10], released[11], released[12]);
+    condense_released_freedoms(K, 12, released);
 
     // -- end forces, means --
-    double g[13];
-    multiply(K, 12, ul, g);
-    if (f0)
-        for (int i = 1; i <= 12; ++i)
-            g[i] -= f0[i];
-    for (int i = 0; i < 6; ++i) {
-        values[i] = -g[i + 1];
-        values[6 + i] = g[i + 7];
-        values[12 + i] = (values[i] + values[6 + i]) / 2.0;
-    }
+    end_forces(values, K, 12, ul, f0);
     // -- midpoint corrections of the linearly varying loads --
     if (f0) {
         if (p_start && p_end) {

@@ -252,56 +252,61 @@ std::FILE *prealloc_result_file(std::int64_t count, const std::string &path)
     return stream;
 }
 
-void make_empty_stress_files(std::int32_t groups, std::int32_t blocks, const char *job, std::int32_t type,
-                             std::int32_t kind, std::int32_t lc)
+namespace {
+
+// The common body of the empty result files: per group that keep(name)
+// accepts, its zeroed table (inline job, type 1 only) or its file (init).
+template <class Keep, class Size, class Init>
+void make_empty_group_files(std::int32_t groups, std::int32_t blocks, const char *job, std::int32_t type,
+                            std::int32_t lc, int table_slot, int block_slot, const char *routine,
+                            Keep keep, Size size, Init init)
 {
     const std::int32_t version = run_context.data_version;
     const bool in_memory = run_context.inline_job != 0;
     float **table = nullptr;
     if (in_memory) {
         if (type != 1)
-            stop_with_error("unexpected error, 'make_empty_stress_files'");
-        table = new_inline_table(memjob_slot::stress_groups, memjob_slot::stress, groups);
+            stop_with_error(std::string("unexpected error, '").append(routine).append("'").c_str());
+        table = new_inline_table(table_slot, block_slot, groups);
     }
     for (std::int32_t g = 1; g <= groups; ++g) {
         std::int32_t count = 0;
         std::string name;
         read_element_type(job, g, count, name, version);
-        if (is_auxiliary_group_type(name.c_str()))
+        if (!keep(name))
             continue;
-        const std::int64_t entries =
-            group_block_size(GetStressSizeNum(name.c_str()), count, g, "make_empty_stress_files");
+        const std::int64_t entries = group_block_size(size(name.c_str()), count, g, routine);
         if (in_memory)
             table[g] = static_cast<float *>(private_calloc(entries * (blocks > 0 ? blocks : 0), sizeof(float)));
         else
-            InitStressFile(job, version, g, name.c_str(), count, type, kind, type == 1 ? 0 : lc, blocks);
+            init(version, g, name.c_str(), count, type == 1 ? 0 : lc);
     }
+}
+
+} // namespace
+
+void make_empty_stress_files(std::int32_t groups, std::int32_t blocks, const char *job, std::int32_t type,
+                             std::int32_t kind, std::int32_t lc)
+{
+    make_empty_group_files(
+        groups, blocks, job, type, lc, memjob_slot::stress_groups, memjob_slot::stress, "make_empty_stress_files",
+        [](const std::string &name) { return !is_auxiliary_group_type(name.c_str()); },
+        [](const char *name) { return GetStressSizeNum(name); },
+        [&](std::int32_t version, std::int32_t g, const char *name, std::int32_t count, std::int32_t case_lc) {
+            InitStressFile(job, version, g, name, count, type, kind, case_lc, blocks);
+        });
 }
 
 void make_empty_geforcefiles(std::int32_t groups, std::int32_t blocks, const char *job, std::int32_t type,
                              std::int32_t kind, std::int32_t lc)
 {
-    const std::int32_t version = run_context.data_version;
-    const bool in_memory = run_context.inline_job != 0;
-    float **table = nullptr;
-    if (in_memory) {
-        if (type != 1)
-            stop_with_error("unexpected error, 'make_empty_geforcefiles'");
-        table = new_inline_table(memjob_slot::gef_groups, memjob_slot::gef, groups);
-    }
-    for (std::int32_t g = 1; g <= groups; ++g) {
-        std::int32_t count = 0;
-        std::string name;
-        read_element_type(job, g, count, name, version);
-        if (name != "3DSH3" && name != "3DSH4")
-            continue;
-        const std::int64_t entries =
-            group_block_size(GetGeforceSizeNum(name.c_str()), count, g, "make_empty_geforcefiles");
-        if (in_memory)
-            table[g] = static_cast<float *>(private_calloc(entries * (blocks > 0 ? blocks : 0), sizeof(float)));
-        else
-            InitGeforceFile(job, version, g, name.c_str(), count, type, kind, type == 1 ? 0 : lc, blocks);
-    }
+    make_empty_group_files(
+        groups, blocks, job, type, lc, memjob_slot::gef_groups, memjob_slot::gef, "make_empty_geforcefiles",
+        [](const std::string &name) { return name == "3DSH3" || name == "3DSH4"; },
+        [](const char *name) { return GetGeforceSizeNum(name); },
+        [&](std::int32_t version, std::int32_t g, const char *name, std::int32_t count, std::int32_t case_lc) {
+            InitGeforceFile(job, version, g, name, count, type, kind, case_lc, blocks);
+        });
 }
 
 std::vector<double> read_coort_level(const std::vector<std::int32_t> &REM, std::int32_t nodes, std::int32_t d,
