@@ -23,12 +23,8 @@
 #include <fstream>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "analyses/nonlinear_models.h"
+#include "bench_run.h"
 #include "common/error_routine.h"
 #include "common/file_names.h"
 #include "solver/analyses/buckling_modes.h"
@@ -64,39 +60,6 @@ void fresh_run(const Settings &s, std::int32_t solver_flag)
     solver_options.physmb = s.physmb;
     solver_options.solver_flag = solver_flag;
     solver_options.diag_report = 0;
-}
-
-// The solver's timing lines and file notes go to /dev/null while a run
-// lasts.
-struct QuietStdout {
-    int saved[2] = {-1, -1};
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const int null = open("/dev/null", O_WRONLY);
-        for (int fd : {1, 2}) {
-            saved[fd - 1] = dup(fd);
-            dup2(null, fd);
-        }
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        for (int fd : {1, 2}) {
-            dup2(saved[fd - 1], fd);
-            close(saved[fd - 1]);
-        }
-    }
-};
-
-double peak_resident_mb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // -- type 2001 on the shell plate --
@@ -197,20 +160,6 @@ void run_strip(const std::string &folder, const Settings &s, int nx, int ny)
                     peak_resident_mb());
     }
     std::filesystem::remove_all(job);
-}
-
-template <class Run>
-void in_child(Run run)
-{
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        run();
-        std::fflush(stdout);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
 }
 
 } // namespace

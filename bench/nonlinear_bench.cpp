@@ -22,12 +22,8 @@
 #include <filesystem>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "analyses/nonlinear_models.h"
+#include "bench_run.h"
 #include "common/error_routine.h"
 #include "solver/analyses/nonlinear_driver.h"
 #include "solver/frame/messages.h"
@@ -39,39 +35,6 @@ struct Settings {
     std::int32_t memory_mb = 1000;
     long largest = 110000;
 };
-
-// The solver's timing lines and file notes go to /dev/null while a run
-// lasts.
-struct QuietStdout {
-    int saved[2] = {-1, -1};
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const int null = open("/dev/null", O_WRONLY);
-        for (int fd : {1, 2}) {
-            saved[fd - 1] = dup(fd);
-            dup2(null, fd);
-        }
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        for (int fd : {1, 2}) {
-            dup2(saved[fd - 1], fd);
-            close(saved[fd - 1]);
-        }
-    }
-};
-
-double peak_resident_mb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 void run_plate(const std::string &folder, const Settings &s, int ny, std::int32_t iteration_kind)
 {
@@ -121,20 +84,6 @@ void run_plate(const std::string &folder, const Settings &s, int ny, std::int32_
                     total, peak_resident_mb());
     }
     std::filesystem::remove_all(job);
-}
-
-template <class Run>
-void in_child(Run run)
-{
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        run();
-        std::fflush(stdout);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
 }
 
 } // namespace

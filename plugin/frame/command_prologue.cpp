@@ -52,6 +52,17 @@ int prepare_model_command(std::int32_t *glv, int snap_mode, int set_aids)
     return RTNORM;
 }
 
+int open_model_command(std::int32_t *glv, int snap_mode, int set_aids, const char *failure_text)
+{
+    HandleCurrentLayer(3);
+    const int status = prepare_model_command(glv, snap_mode, set_aids);
+    if (status != RTNORM) {
+        alert_text(failure_text);
+        HandleCurrentLayer(2);
+    }
+    return status;
+}
+
 int prepare_element_command(std::int32_t *glv, int snap_mode)
 {
     const int status = select_job_and_read_glv(glv);

@@ -19,6 +19,11 @@
 // TRAVOTMPMARKER nicht erstellen".
 int prepare_model_command(std::int32_t *glv, int snap_mode, int set_aids);
 
+// The opening of a command that names a failed prologue: the current layer
+// saved (HandleCurrentLayer 3), then prepare_model_command; when that fails,
+// the alert failure_text, the layer restored and the prologue's status.
+int open_model_command(std::int32_t *glv, int snap_mode, int set_aids, const char *failure_text);
+
 // The shorter prologue of the element commands: job, global variables, and
 // the drawing aids switched off.
 int prepare_element_command(std::int32_t *glv, int snap_mode);

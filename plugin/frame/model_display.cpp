@@ -105,14 +105,10 @@ void insert_nodes(const std::vector<std::int32_t> &nodes, std::int32_t n, const 
 template <class Work>
 int display_command(const char *prologue_failure, const char *later_failure, Work work)
 {
-    HandleCurrentLayer(3);
     std::int32_t glv[101] = {};
-    int status = prepare_model_command(glv, 0, 1);
-    if (status != RTNORM) {
-        alert_text(prologue_failure);
-        HandleCurrentLayer(2);
+    int status = open_model_command(glv, 0, 1, prologue_failure);
+    if (status != RTNORM)
         return status;
-    }
     status = work(glv);
     if (status != RTNORM && later_failure)
         alert_text(later_failure);

@@ -26,20 +26,13 @@ const wchar_t *const kNodeInputKeywords =
 // default_text.
 int ask_positive(const std::string &prompt, const std::string &default_text, std::int32_t &number)
 {
-    for (;;) {
-        std::string answer;
-        const int status = ask_string(prompt, answer);
-        if (status != RTNORM)
-            return status;
-        if (answer.empty())
-            answer = default_text;
+    return ask_until_accepted(prompt, default_text, [&number](std::string &answer) {
         long value = 0;
-        if (scan_whole(answer.c_str(), value) && valid_number(value)) {
-            number = static_cast<std::int32_t>(value);
-            return RTNORM;
-        }
-        alert_text("Falsche Eingabe");
-    }
+        if (!scan_whole(answer.c_str(), value) || !valid_number(value))
+            return false;
+        number = static_cast<std::int32_t>(value);
+        return true;
+    });
 }
 
 } // namespace
@@ -76,36 +69,26 @@ int ask_third_coordinate(double &value, std::int32_t dimension, double default_v
         plugin_state.view_axes.kind == "L"
             ? "\n3. Koordinatenwert (Abst. von x'y'-Ebene) fuer die folgenden Knoten: <" + default_text + ">"
             : "\n3. Koordinatenwert fuer die folgenden Knoten: <" + default_text + ">";
-    for (;;) {
-        std::string answer;
-        const int status = ask_string(prompt, answer);
-        if (status != RTNORM)
-            return status;
-        if (answer.empty())
-            answer = default_text;
+    return ask_until_accepted(prompt, default_text, [&value](std::string &answer) {
         double v = 0.0;
-        if (scan_real(answer.c_str(), v) && usable_real(v)) {
-            value = v;
-            return RTNORM;
-        }
-        alert_text("Falsche Eingabe");
-    }
+        if (!scan_real(answer.c_str(), v) || !usable_real(v))
+            return false;
+        value = v;
+        return true;
+    });
 }
 
 int TRAVODLLdiginodes()
 {
     // -- 1 and 2: the drawing aids stay as the user set them --
-    HandleCurrentLayer(3);
     auto finish = [](int status) {
         HandleCurrentLayer(2);
         return status;
     };
     std::int32_t glv[101] = {};
-    int status = prepare_model_command(glv, 0, 0);
-    if (status != RTNORM) {
-        alert_text("unexpected error, TRAVODLLdiginodes");
-        return finish(status);
-    }
+    int status = open_model_command(glv, 0, 0, "unexpected error, TRAVODLLdiginodes");
+    if (status != RTNORM)
+        return status;
     const std::int32_t dimension = glv[24];
     const std::int32_t d = coordinates_per_node(dimension);
     // -- 3 --

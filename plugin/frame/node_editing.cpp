@@ -88,22 +88,15 @@ int each_node_block(const wchar_t *block_name, Visit visit)
 int ask_option(const std::string &prompt, const std::string &default_text, char one, char zero,
                std::int32_t &option)
 {
-    for (;;) {
-        std::string answer;
-        const int status = ask_string(prompt, answer);
-        if (status != RTNORM)
-            return status;
-        if (answer.empty())
-            answer = default_text;
+    return ask_until_accepted(prompt, default_text, [one, zero, &option](std::string &answer) {
         for (char &c : answer)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (answer.size() == 1 && (answer[0] == one || answer[0] == zero)) {
-            option = answer[0] == one ? 1 : 0;
-            host_ret_void();
-            return RTNORM;
-        }
-        alert_text("Falsche Eingabe");
-    }
+        if (answer.size() != 1 || (answer[0] != one && answer[0] != zero))
+            return false;
+        option = answer[0] == one ? 1 : 0;
+        host_ret_void();
+        return true;
+    });
 }
 
 int ask_yes_no_option(const std::string &question, std::int32_t &option)
@@ -117,17 +110,14 @@ int ask_yes_no_option(const std::string &question, std::int32_t &option)
 int TRAVODLLmovenodes()
 {
     // -- 1 and 2 --
-    HandleCurrentLayer(3);
     auto finish = [](int status) {
         HandleCurrentLayer(2);
         return status;
     };
     std::int32_t glv[101] = {};
-    int status = prepare_model_command(glv, 0, 0);
-    if (status != RTNORM) {
-        alert_text("unexpected error, TRAVODLLmovenodes");
-        return finish(status);
-    }
+    int status = open_model_command(glv, 0, 0, "unexpected error, TRAVODLLmovenodes");
+    if (status != RTNORM)
+        return status;
     const std::int32_t d = coordinates_per_node(glv[24]);
     double third = 0.0;
     if ((status = ask_third_coordinate(third, glv[24], 0.0)) != RTNORM)
@@ -201,17 +191,14 @@ int TRAVODLLmovenodes()
 int TRAVODLLnodeSelectionToFE()
 {
     // -- 1 --
-    HandleCurrentLayer(3);
     auto finish = [](int status) {
         HandleCurrentLayer(2);
         return status;
     };
     std::int32_t glv[101] = {};
-    int status = prepare_model_command(glv, 0, 0);
-    if (status != RTNORM) {
-        alert_text("unexpected error, TRAVODLLnodeSelectionToFE");
-        return finish(status);
-    }
+    int status = open_model_command(glv, 0, 0, "unexpected error, TRAVODLLnodeSelectionToFE");
+    if (status != RTNORM)
+        return status;
     // -- 2 --
     std::int32_t count = 0;
     std::vector<NodeBlockRef> selected;

@@ -24,6 +24,22 @@ int ask_string(const std::string &prompt, std::string &answer, int allow_blanks)
     return status;
 }
 
+int ask_until_accepted(const std::string &prompt, const std::string &default_text,
+                       const std::function<bool(std::string &answer)> &accept)
+{
+    for (;;) {
+        std::string answer;
+        const int status = ask_string(prompt, answer);
+        if (status != RTNORM)
+            return status;
+        if (answer.empty())
+            answer = default_text;
+        if (accept(answer))
+            return RTNORM;
+        alert_text("Falsche Eingabe");
+    }
+}
+
 bool scan_whole(const char *text, long &value)
 {
     value = 0;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ constexpr long kLargestNumber = 2147483647L;
 // The host's string prompt (blanks inside the answer only when
 // allow_blanks is nonzero); answer trimmed.  The prompt's status.
 int ask_string(const std::string &prompt, std::string &answer, int allow_blanks = 0);
+
+// The prompt until accept takes its answer (the empty answer standing for
+// default_text), "Falsche Eingabe" after each answer refused: RTNORM, else
+// the prompt's status.
+int ask_until_accepted(const std::string &prompt, const std::string &default_text,
+                       const std::function<bool(std::string &answer)> &accept);
 
 // "%ld" at the front of text; false when no number is there or it does not
 // fit a long.

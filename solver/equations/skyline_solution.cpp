@@ -416,7 +416,17 @@ std::int32_t solution2(const char *job, std::int32_t memory_mb, std::int32_t kin
     return 0;
 }
 
-namespace {
+bool loads_to_inline_displs()
+{
+    if (!run_context.inline_job)
+        return false;
+    std::int64_t *m = run_context.memjob;
+    m[memjob_slot::displs_table] = m[memjob_slot::loads_table];
+    m[memjob_slot::displs_block] = m[memjob_slot::loads_block];
+    m[memjob_slot::loads_table] = 0;
+    m[memjob_slot::loads_block] = 0;
+    return true;
+}
 
 void move_file(const std::string &source, const std::string &target)
 {
@@ -431,18 +441,10 @@ void move_file(const std::string &source, const std::string &target)
     }
 }
 
-} // namespace
-
 void loads_to_displs(const char *job)
 {
-    if (run_context.inline_job) {
-        std::int64_t *m = run_context.memjob;
-        m[memjob_slot::displs_table] = m[memjob_slot::loads_table];
-        m[memjob_slot::displs_block] = m[memjob_slot::loads_block];
-        m[memjob_slot::loads_table] = 0;
-        m[memjob_slot::loads_block] = 0;
+    if (loads_to_inline_displs())
         return;
-    }
     std::string target;
     make_result_filename(target, job, "DISPLS", run_context.data_version);
     move_file(stiff_path(job, "LOADS"), target);
@@ -462,10 +464,13 @@ void loads_to_tmpdispls(const char *job)
     move_file(stiff_path(job, "LOADS"), stiff_path(job, "TMPDISPLS"));
 }
 
-void write_factor_record(const char *job, std::int32_t solver_flag, FactorOrigin origin)
+namespace {
+
+// Writes a factor record file whole; a file that cannot be opened or written
+// stops the run, and a partly written one is removed so that no stale or
+// truncated record is trusted later.
+void store_record_file(const std::string &path, const std::string &text, const char *routine)
 {
-    const std::string text = factor_record_text(job, solver_flag, origin);
-    const std::string path = factor_record_path(job);
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
         char message[700];
@@ -475,8 +480,16 @@ void write_factor_record(const char *job, std::int32_t solver_flag, FactorOrigin
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !ok) {
         std::remove(path.c_str());
-        stop_with_error_named("data write error,", "write_factor_record");
+        stop_with_error_named("data write error,", routine);
     }
+}
+
+} // namespace
+
+void write_factor_record(const char *job, std::int32_t solver_flag, FactorOrigin origin)
+{
+    store_record_file(factor_record_path(job), factor_record_text(job, solver_flag, origin),
+                      "write_factor_record");
 }
 
 void remove_factor_record(const char *job)
@@ -491,19 +504,8 @@ void write_thermal_factor_record(const char *job, FactorOrigin origin, double ti
         std::snprintf(setup, sizeof setup, "setup transient, time step %.17g\n", time_step);
     else
         std::snprintf(setup, sizeof setup, "setup steady\n");
-    const std::string text = factor_record_text(job, 0, origin, setup);
-    const std::string path = thermal_factor_record_path(job);
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        char message[700];
-        std::snprintf(message, sizeof message, "cannot open file %s", path.c_str());
-        stop_with_error(message);
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) {
-        std::remove(path.c_str());
-        stop_with_error_named("data write error,", "write_thermal_factor_record");
-    }
+    store_record_file(thermal_factor_record_path(job), factor_record_text(job, 0, origin, setup),
+                      "write_thermal_factor_record");
 }
 
 void remove_thermal_factor_record(const char *job)

@@ -65,6 +65,15 @@ void loads_to_displs(const char *job);
 void loads_to_temps(const char *job);
 void loads_to_tmpdispls(const char *job);
 
+// An inline job keeps its vectors in memory: the load vectors (memjob slots
+// 193/194) become the displacements (195/196).  Returns whether the job is
+// inline (and so nothing is left to move on disk).
+bool loads_to_inline_displs();
+
+// Moves a vector file into place: renamed where possible, else copied and the
+// source removed; a move that fails stops the run with its message.
+void move_file(const std::string &source, const std::string &target);
+
 // What a recorded factor is of: the unshifted linear stiffness K of the
 // set-up, factorised by the linear static driver or by an eigenvalue
 // driver.  Shifted (K - sigma M) and Sturm factors are never recorded.  The

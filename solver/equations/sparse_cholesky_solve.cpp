@@ -351,26 +351,11 @@ void handle_fileopen_sequential(FileHandle &handle, const std::string &path, Fil
 
 void loads_to_linb_displs(const char *job, std::int32_t load_case)
 {
-    if (run_context.inline_job) {
-        std::int64_t *m = run_context.memjob;
-        m[memjob_slot::displs_table] = m[memjob_slot::loads_table];
-        m[memjob_slot::displs_block] = m[memjob_slot::loads_block];
-        m[memjob_slot::loads_table] = 0;
-        m[memjob_slot::loads_block] = 0;
+    if (loads_to_inline_displs())
         return;
-    }
     std::string target;
     make_linbresult_filename(target, job, load_case, "DISPLS", run_context.data_version);
-    const std::string source = stiff_path(job, "LOADS");
-    std::remove(target.c_str());
-    if (std::rename(source.c_str(), target.c_str()) != 0) {
-        if (!copy_file(source, target)) {
-            char text[1200];
-            std::snprintf(text, sizeof text, "cannot move file %s to %s", source.c_str(), target.c_str());
-            stop_with_error(text);
-        }
-        std::remove(source.c_str());
-    }
+    move_file(stiff_path(job, "LOADS"), target);
 }
 
 int solve_SparseCholesky_blocks(const char *job, const SparseEnvelope &env, std::int32_t nodes, std::int32_t c,
