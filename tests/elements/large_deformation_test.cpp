@@ -326,8 +326,9 @@ TEST(LargeDeformation, TangentAgainstTheDerivativeOfTheInternalForces)
                 const std::vector<double> Fp = internal_forces(t, e, plus), Fm = internal_forces(t, e, minus);
                 for (int i = 1; i <= nf; ++i) {
                     const double dF = (Fp[static_cast<std::size_t>(i)] - Fm[static_cast<std::size_t>(i)]) / (2 * h);
-                    if (strain == 0.0)
+                    if (strain == 0.0) {
                         EXPECT_NEAR(K(i, j), dF, 1e-6 * scale) << i << " " << j;
+                    }
                     diff = std::fmax(diff, std::fabs(K(i, j) - dF));
                 }
             }
