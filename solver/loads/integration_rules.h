@@ -117,3 +117,10 @@ double tetra_jacobian(const double *x, const double *y, const double *z);
 // the cross product is exactly 0.
 bool shell_local_axes(const double *x, const double *y, const double *z, double ex[3], double ey[3],
                       double ez[3]);
+
+// The plane of a flat shell element of n (3 or 4) nodes: the axes of
+// shell_local_axes and the nodes' in-plane coordinates xl, yl [1..n] along
+// ex, ey.  Invalid axes (coincident or collinear nodes 1, 2, 3) stop the run
+// with "message from '<routine>': invalid local axes".
+void shell_plane_frame(int n, const double *x, const double *y, const double *z, const char *routine, double ex[3],
+                       double ey[3], double ez[3], double *xl, double *yl);

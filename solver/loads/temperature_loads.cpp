@@ -230,17 +230,8 @@ void solid_thermal_vector(double *v, int n, const double *x, const double *y, co
 void shell_thermal_vector(double *v, int n, const double *x, const double *y, const double *z, const double *T,
                           const double *t, double alpha, double Ep, double mean_factor, const char *routine)
 {
-    double ex[3], ey[3], ez[3];
-    if (!shell_local_axes(x, y, z, ex, ey, ez)) {   // job data: coincident or collinear nodes 1, 2, 3
-        char text[200];
-        std::snprintf(text, sizeof text, "message from '%s': invalid local axes", routine);
-        stop_with_error(text);
-    }
-    double xl[5], yl[5];
-    for (int k = 1; k <= n; ++k) {
-        xl[k] = ex[0] * x[k] + ex[1] * y[k] + ex[2] * z[k];
-        yl[k] = ey[0] * x[k] + ey[1] * y[k] + ey[2] * z[k];
-    }
+    double ex[3], ey[3], ez[3], xl[5], yl[5];
+    shell_plane_frame(n, x, y, z, routine, ex, ey, ez, xl, yl);
     BodyPoint p[kMaxBodyPoints];
     double mean_store, local[9];
     const double *mean = mean_temperature(true, T, n, mean_factor, &mean_store);
