@@ -81,21 +81,6 @@ void one_based(const double *p, int n, double *out)
         out[k] = p[k - 1];
 }
 
-// -- face shapes: N, dN/da, dN/db [1..n] at a point --
-
-struct FaceTriangle3 {
-    void operator()(double a, double b, double *N, double *da, double *db) const
-    {
-        shape_triangle3(a, b, N);
-        da[1] = -1.0, da[2] = 1.0, da[3] = 0.0;
-        db[1] = -1.0, db[2] = 0.0, db[3] = 1.0;
-    }
-};
-
-struct FaceQuad4 {
-    void operator()(double a, double b, double *N, double *da, double *db) const { shape_quad4(a, b, N, da, db); }
-};
-
 // Quadratic triangle of area coordinates (a, b) = (L2, L3), L1 eliminated.
 struct FaceTriangle6 {
     void operator()(double a, double b, double *N, double *da, double *db) const
@@ -311,14 +296,14 @@ bool sw_3DSOL_3(double *v, const double *x, const double *y, const double *z, co
 {
     BodyPoint points[kMaxBodyPoints];
     const int np = triangle_points(points, load_rules::kTriangle4, 4);
-    return solid_face_vector(v, 3, x, y, z, p, code, points, np, FaceTriangle3{});
+    return solid_face_vector(v, 3, x, y, z, p, code, points, np, Triangle3Derivatives{});
 }
 
 bool sw_3DSOL_4(double *v, const double *x, const double *y, const double *z, const double *p, int code)
 {
     BodyPoint points[kMaxBodyPoints];
     const int np = line_product_points(points, load_rules::kGauss2, nullptr, 2, 2);
-    return solid_face_vector(v, 4, x, y, z, p, code, points, np, FaceQuad4{});
+    return solid_face_vector(v, 4, x, y, z, p, code, points, np, Quad4Derivatives{});
 }
 
 bool sw_3DSOL_6(double *v, const double *x, const double *y, const double *z, const double *p, int code)
