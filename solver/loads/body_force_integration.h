@@ -30,6 +30,66 @@ struct BodyPoint {
 // Upper bound of the points of one rule (3 x 3 x 3 Gauss).
 inline constexpr int kMaxBodyPoints = 27;
 
+// -- element shapes: N[1..n] at a point and the signed det J --
+
+struct TriangleShape {   // 3 nodes, constant det J
+    const double *x, *y;
+    double operator()(double a, double b, double, double *N) const
+    {
+        shape_triangle3(a, b, N);
+        return triangle_jacobian(x, y);
+    }
+};
+
+struct Quad4Shape {
+    const double *x, *y;
+    double operator()(double a, double b, double, double *N) const
+    {
+        double dNa[5], dNb[5];
+        shape_quad4(a, b, N, dNa, dNb);
+        return plane_jacobian(4, dNa, dNb, x, y);
+    }
+};
+
+struct Quad8Shape {
+    const double *x, *y;
+    double operator()(double a, double b, double, double *N) const
+    {
+        double dNa[9], dNb[9];
+        shape_quad8(a, b, N, dNa, dNb);
+        return plane_jacobian(8, dNa, dNb, x, y);
+    }
+};
+
+struct TetraShape {   // 4 nodes, constant det J
+    const double *x, *y, *z;
+    double operator()(double a, double b, double c, double *N) const
+    {
+        shape_tetra4(a, b, c, N);
+        return tetra_jacobian(x, y, z);
+    }
+};
+
+struct WedgeShape {   // 6 nodes
+    const double *x, *y, *z;
+    double operator()(double a, double b, double c, double *N) const
+    {
+        double d2[7], d3[7], dc[7];
+        shape_wedge6(a, b, c, N, d2, d3, dc);
+        return solid_jacobian(6, d2, d3, dc, x, y, z);
+    }
+};
+
+struct HexaShape {   // 8 nodes
+    const double *x, *y, *z;
+    double operator()(double a, double b, double c, double *N) const
+    {
+        double da[9], db[9], dc[9];
+        shape_hexa8(a, b, c, N, da, db, dc);
+        return hexa8_jacobian(da, db, dc, x, y, z);
+    }
+};
+
 // body_force_vector: v[1 .. n dim] of an n-node element (n <= 20) with dim
 // translations per node; x, y and, for dim 3, z [1..n] (for axisymmetric
 // elements x is the radius r); t [1..n] nodal thicknesses or null (unit
@@ -82,31 +142,15 @@ void shell_body_force_vector(double *v, int n, const double *x, const double *y,
                              const char *routine)
 {
     // -- element axes, in-plane coordinates --
-    double ex[3], ey[3], ez[3];
-    if (!shell_local_axes(x, y, z, ex, ey, ez)) {   // job data: coincident or collinear nodes 1, 2, 3
-        char text[200];
-        std::snprintf(text, sizeof text, "message from '%s': invalid local axes", routine);
-        stop_with_error(text);
-    }
-    double xl[5], yl[5];
-    for (int k = 1; k <= n; ++k) {
-        xl[k] = ex[0] * x[k] + ex[1] * y[k] + ex[2] * z[k];
-        yl[k] = ey[0] * x[k] + ey[1] * y[k] + ey[2] * z[k];
-    }
+    double ex[3], ey[3], ez[3], xl[5], yl[5];
+    shell_plane_frame(n, x, y, z, routine, ex, ey, ez, xl, yl);
     // -- points: local forces per node --
     double local[5][3] = {};
     double N[5];
     for (int p = 0; p < npoints; ++p) {
         const BodyPoint &pt = points[p];
-        double detJ;
-        if (n == 3) {
-            shape_triangle3(pt.a, pt.b, N);
-            detJ = triangle_jacobian(xl, yl);
-        } else {
-            double dNa[5], dNb[5];
-            shape_quad4(pt.a, pt.b, N, dNa, dNb);
-            detJ = plane_jacobian(4, dNa, dNb, xl, yl);
-        }
+        const double detJ =
+            n == 3 ? TriangleShape{xl, yl}(pt.a, pt.b, 0.0, N) : Quad4Shape{xl, yl}(pt.a, pt.b, 0.0, N);
         double X = 0.0, Y = 0.0, Z = 0.0, tp = 0.0;
         for (int k = 1; k <= n; ++k) {
             X += N[k] * x[k];
@@ -199,63 +243,3 @@ inline int tetra_points(BodyPoint *out, const double (*rule)[4], int n)
         out[i] = {rule[i][0], rule[i][1], rule[i][2], rule[i][3]};
     return n;
 }
-
-// -- element shapes: N[1..n] at a point and the signed det J --
-
-struct TriangleShape {   // 3 nodes, constant det J
-    const double *x, *y;
-    double operator()(double a, double b, double, double *N) const
-    {
-        shape_triangle3(a, b, N);
-        return triangle_jacobian(x, y);
-    }
-};
-
-struct Quad4Shape {
-    const double *x, *y;
-    double operator()(double a, double b, double, double *N) const
-    {
-        double dNa[5], dNb[5];
-        shape_quad4(a, b, N, dNa, dNb);
-        return plane_jacobian(4, dNa, dNb, x, y);
-    }
-};
-
-struct Quad8Shape {
-    const double *x, *y;
-    double operator()(double a, double b, double, double *N) const
-    {
-        double dNa[9], dNb[9];
-        shape_quad8(a, b, N, dNa, dNb);
-        return plane_jacobian(8, dNa, dNb, x, y);
-    }
-};
-
-struct TetraShape {   // 4 nodes, constant det J
-    const double *x, *y, *z;
-    double operator()(double a, double b, double c, double *N) const
-    {
-        shape_tetra4(a, b, c, N);
-        return tetra_jacobian(x, y, z);
-    }
-};
-
-struct WedgeShape {   // 6 nodes
-    const double *x, *y, *z;
-    double operator()(double a, double b, double c, double *N) const
-    {
-        double d2[7], d3[7], dc[7];
-        shape_wedge6(a, b, c, N, d2, d3, dc);
-        return solid_jacobian(6, d2, d3, dc, x, y, z);
-    }
-};
-
-struct HexaShape {   // 8 nodes
-    const double *x, *y, *z;
-    double operator()(double a, double b, double c, double *N) const
-    {
-        double da[9], db[9], dc[9];
-        shape_hexa8(a, b, c, N, da, db, dc);
-        return hexa8_jacobian(da, db, dc, x, y, z);
-    }
-};

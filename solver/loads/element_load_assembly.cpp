@@ -118,21 +118,6 @@ struct AllGroups {
     bool operator()(std::int32_t, const GroupHeader &) const { return true; }
 };
 
-[[noreturn]] void stop_element(std::int32_t element, std::int32_t group, const std::string &what,
-                               const char *routine)
-{
-    char text[320];
-    std::snprintf(text, sizeof text, "Element %d of group %d %s ('%s')", element, group, what.c_str(), routine);
-    stop_with_error(text);
-}
-
-[[noreturn]] void stop_undefined_node(std::int32_t element, std::int32_t group, std::int32_t node)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, "Element %d of group %d refers to undefined node %d", element, group, node);
-    stop_with_error(text);
-}
-
 // 1 for the types whose kernels read three coordinates per node.
 bool spatial_type(std::int32_t code)
 {
@@ -208,13 +193,7 @@ void assemble_element_loads(double *vector, std::int32_t lc, const char *job, st
             const ElementRow &row = rows[static_cast<std::size_t>(e)];
             // -- node list: internal numbers, beam extras --
             auto internal = [&](std::int32_t node) {
-                // job data: an element node must be a node of the model with an internal number
-                if (node < 1 || node > highest_node)
-                    stop_undefined_node(e, g, node);
-                const std::int32_t m = renumbering[static_cast<std::size_t>(node)];
-                if (m < 1 || m > highest_node)
-                    stop_undefined_node(e, g, node);
-                return m;
+                return internal_element_node(node, renumbering, highest_node, e, g);
             };
             for (int i = 0; i <= kMaxListNodes; ++i)
                 list[i] = input[i] = 0;
@@ -236,35 +215,15 @@ void assemble_element_loads(double *vector, std::int32_t lc, const char *job, st
             // -- coordinates of the nodes the kernel reads --
             // job data: a spatial element in a job of two coordinates per node
             if (spatial_type(code) && d < 3)
-                stop_element(e, g, "needs three coordinates per node", kind.dispatcher);
-            for (int i = 1; i <= ncoord_nodes; ++i) {
-                const double *c = coords.data() + static_cast<std::int64_t>(list[i] - 1) * d + 1;
-                bool ok = true;
-                for (int k = 0; k < d; ++k)
-                    ok = ok && c[k] < 1e19;
-                // job data: the node must carry coordinates
-                if (!ok)
-                    stop_element(e, g, "refers to node " + std::to_string(input[i]) + " without coordinates",
-                                 kind.dispatcher);
-            }
-            // -- material and geometric values --
-            const double *MP = nullptr;
-            if (row[1] >= 1) {
-                const std::int64_t pos = row[1] <= nidx1 ? idx1[static_cast<std::size_t>(row[1])] : -1;
-                // job data: the values the kind reads must be there
-                if (pos < 0 || pos + kind.material_count > static_cast<std::int64_t>(mp.size()))
-                    stop_element(e, g, "has no material values", kind.dispatcher);
-                MP = mp.data() + pos;
-            }
-            const double *GP = nullptr;
-            if (ngeo > 0) {
-                const std::int64_t pos =
-                    row[2] >= 1 && row[2] <= nidx2 ? idx2[static_cast<std::size_t>(row[2])] : -1;
-                // job data: a type that reads geometric values must have them
-                if (pos < 0 || pos + ngeo > static_cast<std::int64_t>(gp.size()))
-                    stop_element(e, g, "has no geometric values", kind.dispatcher);
-                GP = gp.data() + pos;
-            }
+                stop_load_element(e, g, "needs three coordinates per node", kind.dispatcher);
+            check_element_coordinates(coords.data(), d, list, input, ncoord_nodes, e, g, kind.dispatcher);
+            // -- material and geometric values: those the kind and the type read must be there --
+            const double *MP = row[1] >= 1 ? element_property_values(idx1, nidx1, row[1], mp, kind.material_count, e,
+                                                                     g, "has no material values", kind.dispatcher)
+                                           : nullptr;
+            const double *GP = ngeo > 0 ? element_property_values(idx2, nidx2, row[2], gp, ngeo, e, g,
+                                                                  "has no geometric values", kind.dispatcher)
+                                        : nullptr;
 
             // -- the dispatcher's vector at the element's equations --
             element_equation_numbers(list, eqs, nnode, type.structural_flags, state.freelist, highest_node);
@@ -423,4 +382,59 @@ void assemble_idl_loads(double *vector, std::int32_t lc, const char *job, std::i
                         lengths[static_cast<std::size_t>(in.element)]);
         },
         visit);
+}
+
+[[noreturn]] void stop_load_element(std::int32_t element, std::int32_t group, const std::string &what,
+                                    const char *routine)
+{
+    char text[320];
+    std::snprintf(text, sizeof text, "Element %d of group %d %s ('%s')", element, group, what.c_str(), routine);
+    stop_with_error(text);
+}
+
+[[noreturn]] void stop_undefined_node(std::int32_t element, std::int32_t group, std::int32_t node)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "Element %d of group %d refers to undefined node %d", element, group, node);
+    stop_with_error(text);
+}
+
+std::int32_t internal_element_node(std::int32_t node, const std::vector<std::int32_t> &renumbering,
+                                   std::int32_t highest_node, std::int32_t element, std::int32_t group)
+{
+    // job data: an element node must be a node of the model with an internal number
+    if (node < 1 || node > highest_node)
+        stop_undefined_node(element, group, node);
+    const std::int32_t m = renumbering[static_cast<std::size_t>(node)];
+    if (m < 1 || m > highest_node)
+        stop_undefined_node(element, group, node);
+    return m;
+}
+
+void check_element_coordinates(const double *coords, std::int32_t d, const std::int32_t *list,
+                               const std::int32_t *input, int n, std::int32_t element, std::int32_t group,
+                               const char *routine)
+{
+    for (int i = 1; i <= n; ++i) {
+        const double *c = coords + static_cast<std::int64_t>(list[i] - 1) * d + 1;
+        bool ok = true;
+        for (int k = 0; k < d; ++k)
+            ok = ok && c[k] < 1e19;
+        // job data: the node must carry coordinates
+        if (!ok)
+            stop_load_element(element, group, "refers to node " + std::to_string(input[i]) + " without coordinates",
+                              routine);
+    }
+}
+
+const double *element_property_values(const std::vector<std::int32_t> &idx, std::int64_t nidx, std::int32_t index,
+                                      const std::vector<double> &values, std::int64_t count,
+                                      std::int32_t element, std::int32_t group, const char *what,
+                                      const char *routine)
+{
+    const std::int64_t pos = index >= 1 && index <= nidx ? idx[static_cast<std::size_t>(index)] : -1;
+    // job data: the values the kernel reads must be there
+    if (pos < 0 || pos + count > static_cast<std::int64_t>(values.size()))
+        stop_load_element(element, group, what, routine);
+    return values.data() + pos;
 }

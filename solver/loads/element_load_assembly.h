@@ -39,6 +39,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "solver/frame/base_stress_files.h"
 #include "solver/frame/work_files.h"
@@ -86,6 +88,36 @@ void gather_element_coordinates(const std::int32_t *nodes, int n, const double *
 // t[1..n] = GP[0 .. n-1], the node thicknesses of plane-stress and shell
 // elements.
 void node_thicknesses(const double *GP, int n, double *t);
+
+// -- element checks of the element-wise assemblers --
+// Each stops the run on job data the kernels cannot use, with
+// "Element <element> of group <group> <what> ('<routine>')" where routine
+// names the kind's dispatcher.
+
+[[noreturn]] void stop_load_element(std::int32_t element, std::int32_t group, const std::string &what,
+                                    const char *routine);
+
+// "Element <element> of group <group> refers to undefined node <node>".
+[[noreturn]] void stop_undefined_node(std::int32_t element, std::int32_t group, std::int32_t node);
+
+// The internal number of the element node `node`: node and its entry in
+// renumbering must both lie in 1 .. highest_node.
+std::int32_t internal_element_node(std::int32_t node, const std::vector<std::int32_t> &renumbering,
+                                   std::int32_t highest_node, std::int32_t element, std::int32_t group);
+
+// Every node list[1..n] (input numbers input[1..n]) carries its d
+// coordinates: coords [1 .. nnode d], an unset coordinate 1e19 or above.
+void check_element_coordinates(const double *coords, std::int32_t d, const std::int32_t *list,
+                               const std::int32_t *input, int n, std::int32_t element, std::int32_t group,
+                               const char *routine);
+
+// The count values of the element's entry index (1 .. nidx) of a property
+// index idx [1..nidx] into values; an entry outside or a block past the
+// end of values stops with what ("has no material values" or similar).
+const double *element_property_values(const std::vector<std::int32_t> &idx, std::int64_t nidx, std::int32_t index,
+                                      const std::vector<double> &values, std::int64_t count,
+                                      std::int32_t element, std::int32_t group, const char *what,
+                                      const char *routine);
 
 // 1 when the free-list entry of a node owns an equation for every freedom
 // flagged in flags (ux .. rz, values above 0), the test a face or line load

@@ -3,8 +3,10 @@
 #include "solver/loads/integration_rules.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "solver/elements/interpolate.h"
+#include "solver/frame/messages.h"
 
 namespace {
 
@@ -199,4 +201,18 @@ bool shell_local_axes(const double *x, const double *y, const double *z, double 
     ey[1] = ez[2] * ex[0] - ez[0] * ex[2];
     ey[2] = ez[0] * ex[1] - ez[1] * ex[0];
     return true;
+}
+
+void shell_plane_frame(int n, const double *x, const double *y, const double *z, const char *routine, double ex[3],
+                       double ey[3], double ez[3], double *xl, double *yl)
+{
+    if (!shell_local_axes(x, y, z, ex, ey, ez)) {   // job data: coincident or collinear nodes 1, 2, 3
+        char text[200];
+        std::snprintf(text, sizeof text, "message from '%s': invalid local axes", routine);
+        stop_with_error(text);
+    }
+    for (int k = 1; k <= n; ++k) {
+        xl[k] = ex[0] * x[k] + ex[1] * y[k] + ex[2] * z[k];
+        yl[k] = ey[0] * x[k] + ey[1] * y[k] + ey[2] * z[k];
+    }
 }

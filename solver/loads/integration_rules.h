@@ -72,6 +72,22 @@ void shape_triangle3(double L2, double L3, double *N);
 // derivatives by a and b.
 void shape_quad4(double a, double b, double *N, double *dNa, double *dNb);
 
+// The linear triangle and the bilinear quadrilateral as functors of the
+// face and plane loops: N, dN/da, dN/db [1..n] at a point (a, b), for the
+// triangle a = L2, b = L3 with their constant derivatives.
+struct Triangle3Derivatives {
+    void operator()(double a, double b, double *N, double *dNa, double *dNb) const
+    {
+        shape_triangle3(a, b, N);
+        dNa[1] = -1.0, dNa[2] = 1.0, dNa[3] = 0.0;
+        dNb[1] = -1.0, dNb[2] = 0.0, dNb[3] = 1.0;
+    }
+};
+
+struct Quad4Derivatives {
+    void operator()(double a, double b, double *N, double *dNa, double *dNb) const { shape_quad4(a, b, N, dNa, dNb); }
+};
+
 // Serendipity quadrilateral of 8 nodes: corners (1 + a a_k)(1 + b b_k)(a a_k
 // + b b_k - 1) / 4, midside nodes (1 - a^2)(1 + b b_k) / 2 or (1 + a a_k)(1 -
 // b^2) / 2; N[1..8] and the derivatives by a and b.
@@ -117,3 +133,10 @@ double tetra_jacobian(const double *x, const double *y, const double *z);
 // the cross product is exactly 0.
 bool shell_local_axes(const double *x, const double *y, const double *z, double ex[3], double ey[3],
                       double ez[3]);
+
+// The plane of a flat shell element of n (3 or 4) nodes: the axes of
+// shell_local_axes and the nodes' in-plane coordinates xl, yl [1..n] along
+// ex, ey.  Invalid axes (coincident or collinear nodes 1, 2, 3) stop the run
+// with "message from '<routine>': invalid local axes".
+void shell_plane_frame(int n, const double *x, const double *y, const double *z, const char *routine, double ex[3],
+                       double ey[3], double ez[3], double *xl, double *yl);

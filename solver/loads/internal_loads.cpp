@@ -41,16 +41,7 @@ int geometric_count(std::int32_t code)
 
 [[noreturn]] void stop_element(std::int32_t element, std::int32_t group, const std::string &what)
 {
-    char text[320];
-    std::snprintf(text, sizeof text, "Element %d of group %d %s ('%s')", element, group, what.c_str(), kDispatcher);
-    stop_with_error(text);
-}
-
-[[noreturn]] void stop_undefined_node(std::int32_t element, std::int32_t group, std::int32_t node)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, "Element %d of group %d refers to undefined node %d", element, group, node);
-    stop_with_error(text);
+    stop_load_element(element, group, what, kDispatcher);
 }
 
 [[noreturn]] void stop_non_finite(std::int32_t lc, std::int32_t node, int direction, int axisymmetric)
@@ -179,46 +170,21 @@ void assemble_internal_loads(double *vector, const char *job, std::int32_t lc, s
             // -- node list: internal numbers of nodes of the model --
             for (int i = 1; i <= nnode; ++i) {
                 const std::int32_t node = row[static_cast<std::size_t>(3 + (i - 1) * step)];
-                // job data: an element node must be a node of the model with an internal number
-                if (node < 1 || node > highest_node)
-                    stop_undefined_node(e, g, node);
-                const std::int32_t m = renumbering[static_cast<std::size_t>(node)];
-                if (m < 1 || m > highest_node)
-                    stop_undefined_node(e, g, node);
+                list[i] = internal_element_node(node, renumbering, highest_node, e, g);
                 input[i] = node;
-                list[i] = m;
             }
             // -- current coordinates of the nodes --
             // job data: a spatial element in a job of two coordinates per node
             if (spatial && d < 3)
                 stop_element(e, g, "needs three coordinates per node");
-            for (int i = 1; i <= nnode; ++i) {
-                const double *c = coords.data() + static_cast<std::int64_t>(list[i] - 1) * d + 1;
-                bool ok = true;
-                for (int k = 0; k < d; ++k)
-                    ok = ok && c[k] < 1e19;
-                // job data: the node must carry coordinates
-                if (!ok)
-                    stop_element(e, g, "refers to node " + std::to_string(input[i]) + " without coordinates");
-            }
-            // -- material and geometric values --
-            const double *MP = nullptr;
-            if (row[1] >= 1) {
-                const std::int64_t pos = row[1] <= nidx1 ? idx1[static_cast<std::size_t>(row[1])] : -1;
-                // job data: E and nu must be there
-                if (pos < 0 || pos + kMaterialValues > static_cast<std::int64_t>(mp.size()))
-                    stop_element(e, g, "has no material values");
-                MP = mp.data() + pos;
-            }
-            const double *GP = nullptr;
-            if (ngeo > 0) {
-                const std::int64_t pos =
-                    row[2] >= 1 && row[2] <= nidx2 ? idx2[static_cast<std::size_t>(row[2])] : -1;
-                // job data: the plane-stress types need their node thicknesses
-                if (pos < 0 || pos + ngeo > static_cast<std::int64_t>(gp.size()))
-                    stop_element(e, g, "has no geometric values");
-                GP = gp.data() + pos;
-            }
+            check_element_coordinates(coords.data(), d, list, input, nnode, e, g, kDispatcher);
+            // -- material and geometric values: E and nu, the plane-stress types' node thicknesses --
+            const double *MP = row[1] >= 1 ? element_property_values(idx1, nidx1, row[1], mp, kMaterialValues, e, g,
+                                                                     "has no material values", kDispatcher)
+                                           : nullptr;
+            const double *GP = ngeo > 0 ? element_property_values(idx2, nidx2, row[2], gp, ngeo, e, g,
+                                                                  "has no geometric values", kDispatcher)
+                                        : nullptr;
 
             // -- 3. the element's vector at its equations --
             element_equation_numbers(list, eqs, nnode, type.structural_flags, state.freelist, highest_node);

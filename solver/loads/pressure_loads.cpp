@@ -81,21 +81,6 @@ void one_based(const double *p, int n, double *out)
         out[k] = p[k - 1];
 }
 
-// -- face shapes: N, dN/da, dN/db [1..n] at a point --
-
-struct FaceTriangle3 {
-    void operator()(double a, double b, double *N, double *da, double *db) const
-    {
-        shape_triangle3(a, b, N);
-        da[1] = -1.0, da[2] = 1.0, da[3] = 0.0;
-        db[1] = -1.0, db[2] = 0.0, db[3] = 1.0;
-    }
-};
-
-struct FaceQuad4 {
-    void operator()(double a, double b, double *N, double *da, double *db) const { shape_quad4(a, b, N, da, db); }
-};
-
 // Quadratic triangle of area coordinates (a, b) = (L2, L3), L1 eliminated.
 struct FaceTriangle6 {
     void operator()(double a, double b, double *N, double *da, double *db) const
@@ -191,17 +176,8 @@ void shell_face_vector(double *v, int n, const double *x, const double *y, const
                        int code, const char *routine)
 {
     // -- face axes, in-plane coordinates --
-    double ex[3], ey[3], ez[3];
-    if (!shell_local_axes(x, y, z, ex, ey, ez)) {   // job data: coincident or collinear nodes 1, 2, 3
-        char text[200];
-        std::snprintf(text, sizeof text, "message from '%s': invalid local axes", routine);
-        stop_with_error(text);
-    }
-    double xl[5], yl[5];
-    for (int k = 1; k <= n; ++k) {
-        xl[k] = ex[0] * x[k] + ex[1] * y[k] + ex[2] * z[k];
-        yl[k] = ey[0] * x[k] + ey[1] * y[k] + ey[2] * z[k];
-    }
+    double ex[3], ey[3], ez[3], xl[5], yl[5];
+    shell_plane_frame(n, x, y, z, routine, ex, ey, ez, xl, yl);
     // -- the load direction in the face axes (constant on the flat face) --
     const FaceDirection dir = face_direction(code);
     double d[3] = {0.0, 0.0, 0.0};
@@ -240,15 +216,8 @@ void shell_face_vector(double *v, int n, const double *x, const double *y, const
     double N[5];
     for (int q = 0; q < np; ++q) {
         const BodyPoint &pt = points[q];
-        double detJ;
-        if (n == 3) {
-            shape_triangle3(pt.a, pt.b, N);
-            detJ = triangle_jacobian(xl, yl);
-        } else {
-            double da[5], db[5];
-            shape_quad4(pt.a, pt.b, N, da, db);
-            detJ = plane_jacobian(4, da, db, xl, yl);
-        }
+        const double detJ =
+            n == 3 ? TriangleShape{xl, yl}(pt.a, pt.b, 0.0, N) : Quad4Shape{xl, yl}(pt.a, pt.b, 0.0, N);
         const double f = pt.w * std::fabs(detJ) * interpolated(N, p, n);
         for (int k = 1; k <= n; ++k)
             local[k] += f * N[k];
@@ -327,14 +296,14 @@ bool sw_3DSOL_3(double *v, const double *x, const double *y, const double *z, co
 {
     BodyPoint points[kMaxBodyPoints];
     const int np = triangle_points(points, load_rules::kTriangle4, 4);
-    return solid_face_vector(v, 3, x, y, z, p, code, points, np, FaceTriangle3{});
+    return solid_face_vector(v, 3, x, y, z, p, code, points, np, Triangle3Derivatives{});
 }
 
 bool sw_3DSOL_4(double *v, const double *x, const double *y, const double *z, const double *p, int code)
 {
     BodyPoint points[kMaxBodyPoints];
     const int np = line_product_points(points, load_rules::kGauss2, nullptr, 2, 2);
-    return solid_face_vector(v, 4, x, y, z, p, code, points, np, FaceQuad4{});
+    return solid_face_vector(v, 4, x, y, z, p, code, points, np, Quad4Derivatives{});
 }
 
 bool sw_3DSOL_6(double *v, const double *x, const double *y, const double *z, const double *p, int code)

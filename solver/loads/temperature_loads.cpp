@@ -77,21 +77,6 @@ void bar_thermal_vector(double *v, int dim, int stride, const double *x, const d
     }
 }
 
-// -- plane shapes: N, dN/da, dN/db [1..n] at a point --
-
-struct PlaneTriangle {
-    void operator()(double a, double b, double *N, double *dNa, double *dNb) const
-    {
-        shape_triangle3(a, b, N);
-        dNa[1] = -1.0, dNa[2] = 1.0, dNa[3] = 0.0;
-        dNb[1] = -1.0, dNb[2] = 0.0, dNb[3] = 1.0;
-    }
-};
-
-struct PlaneQuad {
-    void operator()(double a, double b, double *N, double *dNa, double *dNb) const { shape_quad4(a, b, N, dNa, dNb); }
-};
-
 // The plane integration loop: v[1 .. 2n] = sum_p w s(p) sign(det J)
 // cof grad N_k; axisymmetric adds the hoop term and the factor 2 pi r.
 // mean: the temperature of every point, or null to interpolate; t null:
@@ -230,26 +215,17 @@ void solid_thermal_vector(double *v, int n, const double *x, const double *y, co
 void shell_thermal_vector(double *v, int n, const double *x, const double *y, const double *z, const double *T,
                           const double *t, double alpha, double Ep, double mean_factor, const char *routine)
 {
-    double ex[3], ey[3], ez[3];
-    if (!shell_local_axes(x, y, z, ex, ey, ez)) {   // job data: coincident or collinear nodes 1, 2, 3
-        char text[200];
-        std::snprintf(text, sizeof text, "message from '%s': invalid local axes", routine);
-        stop_with_error(text);
-    }
-    double xl[5], yl[5];
-    for (int k = 1; k <= n; ++k) {
-        xl[k] = ex[0] * x[k] + ex[1] * y[k] + ex[2] * z[k];
-        yl[k] = ey[0] * x[k] + ey[1] * y[k] + ey[2] * z[k];
-    }
+    double ex[3], ey[3], ez[3], xl[5], yl[5];
+    shell_plane_frame(n, x, y, z, routine, ex, ey, ez, xl, yl);
     BodyPoint p[kMaxBodyPoints];
     double mean_store, local[9];
     const double *mean = mean_temperature(true, T, n, mean_factor, &mean_store);
     if (n == 3) {
         const int np = triangle_points(p, load_rules::kTriangle4, 4);
-        plane_thermal_vector(local, 3, xl, yl, T, t, false, alpha, Ep, p, np, mean, PlaneTriangle{});
+        plane_thermal_vector(local, 3, xl, yl, T, t, false, alpha, Ep, p, np, mean, Triangle3Derivatives{});
     } else {
         const int np = line_product_points(p, load_rules::kGauss2, nullptr, 2, 2);
-        plane_thermal_vector(local, 4, xl, yl, T, t, false, alpha, Ep, p, np, mean, PlaneQuad{});
+        plane_thermal_vector(local, 4, xl, yl, T, t, false, alpha, Ep, p, np, mean, Quad4Derivatives{});
     }
     for (int k = 1; k <= n; ++k) {
         double *node = v + 6 * (k - 1);
@@ -296,7 +272,7 @@ void th_2DPS3(double *v, const double *x, const double *y, const double *T, cons
 {
     BodyPoint p[kMaxBodyPoints];
     const int np = triangle4(p);
-    plane_thermal_vector(v, 3, x, y, T, t, false, alpha, Ep, p, np, nullptr, PlaneTriangle{});
+    plane_thermal_vector(v, 3, x, y, T, t, false, alpha, Ep, p, np, nullptr, Triangle3Derivatives{});
 }
 
 void th_2DPS4(double *v, const double *x, const double *y, const double *T, const double *t, double alpha,
@@ -306,21 +282,21 @@ void th_2DPS4(double *v, const double *x, const double *y, const double *T, cons
     const int np = gauss2x2(p);
     double store;
     const double *mean = mean_temperature(plane_stress != 0, T, 4, kQuarter, &store);
-    plane_thermal_vector(v, 4, x, y, T, t, false, alpha, Ep, p, np, mean, PlaneQuad{});
+    plane_thermal_vector(v, 4, x, y, T, t, false, alpha, Ep, p, np, mean, Quad4Derivatives{});
 }
 
 void th_AXSOL3(double *v, const double *r, const double *z, const double *T, double alpha, double Ep)
 {
     BodyPoint p[kMaxBodyPoints];
     const int np = triangle4(p);
-    plane_thermal_vector(v, 3, r, z, T, nullptr, true, alpha, Ep, p, np, nullptr, PlaneTriangle{});
+    plane_thermal_vector(v, 3, r, z, T, nullptr, true, alpha, Ep, p, np, nullptr, Triangle3Derivatives{});
 }
 
 void th_AXSOL4(double *v, const double *r, const double *z, const double *T, double alpha, double Ep)
 {
     BodyPoint p[kMaxBodyPoints];
     const int np = gauss2x2(p);
-    plane_thermal_vector(v, 4, r, z, T, nullptr, true, alpha, Ep, p, np, nullptr, PlaneQuad{});
+    plane_thermal_vector(v, 4, r, z, T, nullptr, true, alpha, Ep, p, np, nullptr, Quad4Derivatives{});
 }
 
 // ---------------------------------------------------------------- solids
