@@ -20,6 +20,8 @@
 // Shape-function arrays are 1-based [1..n]; derivative outputs may be null.
 #pragma once
 
+#include "solver/elements/quadratic_solids.h"
+
 namespace load_rules {
 
 // Gauss-Legendre 2 points per direction; the weights are 1 and not stored
@@ -39,16 +41,9 @@ inline constexpr double kTriangle4[4][3] = {
     {0.2, 0.6, 0.260416666666666},
 };
 
-// Triangle, 7 points (degree 5): L2, L3, weight (sum 1/2).
-inline constexpr double kTriangle7[7][3] = {
-    {0.1012865073235, 0.1012865073235, 0.0629695902724},
-    {0.7974269853531, 0.1012865073235, 0.0629695902724},
-    {0.1012865073235, 0.7974269853531, 0.0629695902724},
-    {0.4701420641051, 0.0597158717898, 0.0661970763943},
-    {0.4701420641051, 0.4701420641051, 0.0661970763943},
-    {0.0597158717898, 0.4701420641051, 0.0661970763943},
-    {0.3333333333333, 0.3333333333333, 0.1125},
-};
+// The 7-point triangle rule (degree 5): the elements' own table
+// (quadratic_solids.h).
+using ::kTriangle7;
 
 // Tetrahedron, 4 points (degree 2): L2, L3, L4, weight.  The weights sum to
 // 0.1666666668 (they multiply |det J|, six times the volume), so a total
